@@ -1,0 +1,44 @@
+// Start sequence of the program.
+#include "app/WandeltagApp.h"
+
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "app/DlgAuswahl.h"
+#include "core/Profile.h"
+
+CWandeltagApp::CWandeltagApp(int& argc, char** argv) : m_app(argc, argv)
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/wandeltag.svg")));
+    // The job dialogs and message boxes are German whatever the user's language.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+CWandeltagApp::~CWandeltagApp() = default;
+
+bool CWandeltagApp::InstallGermanTranslation(QCoreApplication& app, QTranslator& translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return app.installTranslator(&translator);
+}
+
+int CWandeltagApp::Run()
+{
+    InitInstance();
+    return 0;
+}
+
+bool CWandeltagApp::InitInstance()
+{
+    InstallGermanTranslation(m_app, m_translator);
+    InitProfileName();
+
+    CDlgAuswahl dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}

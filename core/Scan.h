@@ -1,0 +1,51 @@
+// Directory scan: one record per file of a directory, subdirectories skipped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DateValue.h"
+
+class OsLayer;
+
+// The directory separator that ends every prefix. Only "/" separates on this platform; a
+// backslash or a colon is an ordinary character of a name.
+inline constexpr char16_t kPathSeparator = u'/';
+
+// One file of the scanned directory.
+struct RescureData {
+    std::u16string m_strPath;   // the directory text as entered, followed by one separator
+    std::u16string m_strName;   // the name as listed
+    CDateValue m_dtModified;    // local modification time, whole seconds; invalid if unreadable
+
+    std::u16string FullPath() const { return m_strPath + m_strName; }
+};
+
+// The records of one scan, in listing order. Owns its records.
+class RescureDataArray {
+public:
+    size_t GetSize() const { return m_records.size(); }
+    const RescureData& operator[](size_t i) const { return m_records[i]; }
+    RescureData& operator[](size_t i) { return m_records[i]; }
+    void Add(RescureData&& record) { m_records.push_back(std::move(record)); }
+    void Reserve(size_t n) { m_records.reserve(n); }
+
+    auto begin() const { return m_records.begin(); }
+    auto end() const { return m_records.end(); }
+
+private:
+    std::vector<RescureData> m_records;
+};
+
+// Appends one record per entry of the directory that is not a directory (a link to one
+// counts as a directory), in listing order. Each record's time is the modification time
+// in local time with the offset in force at the moment of the scan. A directory that
+// cannot be listed appends nothing and reports nothing. When pOtherNames is given, the
+// names of the skipped entries are appended to it, so a caller knows every name in use.
+void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& records,
+                   std::vector<std::u16string>* pOtherNames = nullptr);
+
+// The same on the layer in use.
+void ScanDirectory(std::u16string_view dir, RescureDataArray& records);

@@ -1,0 +1,43 @@
+// The calculator: a correction in seconds from a date and time as found and one as wanted.
+#pragma once
+
+#include <cstdint>
+
+#include <QFont>
+
+#include "ui/Dialog.h"
+
+class QDateEdit;
+class QTimeEdit;
+class QLineEdit;
+class QLabel;
+
+class CDlgKorrekturzeit : public CDialog {
+    Q_OBJECT
+public:
+    explicit CDlgKorrekturzeit(QWidget* pParent = nullptr);
+
+    // Set by the caller before DoModal: true from the rename dialog, false from the
+    // set-date dialog.
+    bool m_bRenameMode = true;
+    // The result in seconds, valid after IDOK.
+    int32_t m_nKorrekturzeit = 0;
+
+    // Recomputes m_nKorrekturzeit from the four pickers and shows it.
+    void UpdateKorrektur();
+
+    QDateEdit* m_dtpOrigDatum = nullptr;  // 1016
+    QTimeEdit* m_dtpOrigZeit = nullptr;   // 1017
+    QDateEdit* m_dtpNeuDatum = nullptr;   // 1018
+    QTimeEdit* m_dtpNeuZeit = nullptr;    // 1019
+    QLineEdit* m_editSekunden = nullptr;  // 1015
+    QLabel* m_staticHinweis = nullptr;    // 1020
+    QLabel* m_staticOrigLabel = nullptr;  // 1023
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    QFont m_fontHinweis;
+};

@@ -1,0 +1,59 @@
+// The three-column preview list of both job dialogs: rows of texts, columns as wide as
+// their widest text plus 12 pixels.
+#pragma once
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+
+class NeuListModel;
+
+class CNeuListCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CNeuListCtrl(QWidget* pParent = nullptr);
+    ~CNeuListCtrl() override;
+
+    // Removes all columns and all rows.
+    void ClearAll();
+    // One left-aligned column per header, each as wide as its header text plus 12; then
+    // removes all rows (also for an empty list of headers).
+    void SetColumns(const QStringList& headers);
+    // Appends one row; widens every column narrower than its new text plus 12. An empty
+    // list adds nothing. Cells beyond the last column are kept but neither shown nor measured.
+    void AddRow(const QStringList& cells);
+
+    // While a fill is pending (between BeginFill and EndFill) rows are collected without
+    // telling the view row by row; EndFill shows them all at once. Widths are kept exactly
+    // as AddRow keeps them. A second BeginFill or an EndFill without a fill does nothing.
+    void BeginFill();
+    void EndFill();
+
+    // Rows and texts as added, pending ones of an open fill included. Out of range: empty text.
+    int GetItemCount() const;
+    int GetColumnCount() const;
+    QString GetItemText(int nRow, int nColumn) const;
+    // The width the column has, or will have at EndFill; 0 for a column that does not exist.
+    int GetColumnWidth(int nColumn) const;
+
+protected:
+    // Left and right presses reach the parent first, then select as usual.
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+
+private:
+    // Width of a text in the list's font plus the margin.
+    int MeasuredWidth(const QString& text);
+    void ApplyFontMetrics();
+
+    NeuListModel* m_pModel;
+    QFontMetrics m_fontMetrics;
+    // Texts already measured in the current font: a preview refilled on every keystroke
+    // shows mostly the texts of the last fill again.
+    QHash<QString, int> m_hashWidths;
+    bool m_bFilling = false;
+    // Column widths of an open fill, applied to the header once at EndFill.
+    QVector<int> m_vecFillWidths;
+};
