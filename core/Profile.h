@@ -1,13 +1,29 @@
 // The settings file: where it lives and how values are read and written.
+//
+// Every read goes to the file afresh and every write reads, changes and replaces the whole file
+// atomically through the OS layer in use (CurrentOsLayer()); nothing is cached, so two running
+// instances share the file and the last one to save a key decides its value. A file that cannot
+// be read (other than missing) or is larger than kMaxProfileFileSize gives the defaults and is
+// never overwritten. The file is UTF-8; bytes that are not valid UTF-8 survive a rewrite.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 class OsLayer;
 
+// Largest settings file that is read; a larger one counts as unreadable.
+constexpr size_t kMaxProfileFileSize = 16 * 1024 * 1024;
+
 // Forms the settings-file path from the executable's base name and the environment and
 // makes it the one in use. Called once at start, before any dialog exists.
+//
+// Base name: the executable's file name up to its last dot. Directory: U3_APP_DATA_PATH as it
+// stands; else APPDATA + "/" + base name; else $XDG_CONFIG_HOME (or $HOME/.config) + "/" +
+// base name. The file is directory + "/" + base name + ".ini". The directory is created if
+// missing (for the first two only its last level), and a failure to do so is ignored. With
+// none of these variables usable the path stays empty: reads give the defaults, writes fail.
 void InitProfileName(OsLayer& os);
 void InitProfileName();
 
@@ -23,7 +39,9 @@ std::u16string GetProfileString(std::u16string_view section, std::u16string_view
 // Reads an integer by its leading digits; a value without a leading digit reads as 0, a
 // missing key gives the default.
 int GetProfileInt(std::u16string_view section, std::u16string_view key, int nDefault);
-// Writes one key; the file is replaced atomically. False when the write failed.
+// Writes one key; the file is replaced atomically. False when the write failed, when the
+// path is empty, when the existing file could not be read, and when the section or key name
+// is refused (see IniSetString). Line breaks in the value are written as blanks.
 bool WriteProfileString(std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
 bool WriteProfileInt(std::u16string_view section, std::u16string_view key, int nValue);

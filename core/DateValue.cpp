@@ -1,0 +1,467 @@
+// Date values: calendar arithmetic on the day number, splitting, formatting and the
+// conversions from file times, the clock and to time stamps.
+#include "core/DateValue.h"
+
+#include <locale.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "platform/OsLayer.h"
+
+namespace {
+
+// Serial day counts on the proleptic Gregorian calendar, after Howard Hinnant's
+// "chrono-Compatible Low-Level Date Algorithms". Day 0 is 1970-01-01. The year runs from
+// March so that the leap day is the last day of its year; an era is 400 years.
+struct CivilDate {
+    int64_t nYear;
+    int nMonth;  // [1, 12]
+    int nDay;    // [1, 31]
+};
+
+constexpr int64_t DaysFromCivil(int64_t y, int m, int d)  // m in [1, 12]
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;                                    // [0, 399]
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
+    return era * 146097 + doe - 719468;
+}
+
+constexpr CivilDate CivilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;                                       // [0, 146096]
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+    const int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11]
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);               // [1, 31]
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);                  // [1, 12]
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+// 0 = Sunday.
+constexpr int WeekdayFromDays(int64_t z)
+{
+    return static_cast<int>(z >= -4 ? (z + 4) % 7 : (z + 5) % 7 + 6);  // [0, 6]
+}
+
+static_assert(DaysFromCivil(1970, 1, 1) == 0);
+static_assert(CivilFromDays(-1).nYear == 1969 && CivilFromDays(-1).nDay == 31);
+static_assert(WeekdayFromDays(0) == 4);  // a Thursday
+
+// The day number counts from 30 December 1899.
+constexpr int64_t kDayZero = DaysFromCivil(1899, 12, 30);             // -25569
+constexpr int64_t kFirstDay = DaysFromCivil(100, 1, 1) - kDayZero;    // -657434
+constexpr int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kDayZero;  // 2958465
+static_assert(kFirstDay == -657434 && kLastDay == 2958465);
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// The day number is not continuous at 0: before it, the whole part names the day and the
+// fraction still counts forward. The linear count L runs straight through.
+double LinearFromDayNumber(double v)
+{
+    return v >= 0 ? v : 2 * std::ceil(v) - v;
+}
+
+double DayNumberFromLinear(double l)
+{
+    return l >= 0 ? l : 2 * std::floor(l) - l;
+}
+
+struct DateParts {
+    int nYear, nMonth, nDay, nHour, nMinute, nSecond;
+    int nDayOfWeek;  // 0 = Sunday
+    int nDayOfYear;  // 0 = 1 January
+};
+
+// Splits a day number into parts, the time of day rounded to the nearest second with the
+// carry going into the date. False outside 1 January 100 to 31 December 9999.
+bool SplitDayNumber(double v, DateParts& parts)
+{
+    const double l = LinearFromDayNumber(v);
+    if (!std::isfinite(l))
+        return false;
+    const double whole = std::floor(l);
+    if (whole < kFirstDay - 1 || whole > kLastDay)
+        return false;
+    int64_t day = static_cast<int64_t>(whole);
+    int64_t seconds = std::llround((l - whole) * kSecondsPerDay);
+    if (seconds >= 86400) {
+        ++day;
+        seconds = 0;
+    }
+    if (day < kFirstDay || day > kLastDay)
+        return false;
+    const int64_t serial = day + kDayZero;
+    const CivilDate date = CivilFromDays(serial);
+    parts.nYear = static_cast<int>(date.nYear);
+    parts.nMonth = date.nMonth;
+    parts.nDay = date.nDay;
+    parts.nHour = static_cast<int>(seconds / 3600);
+    parts.nMinute = static_cast<int>(seconds / 60 % 60);
+    parts.nSecond = static_cast<int>(seconds % 60);
+    parts.nDayOfWeek = WeekdayFromDays(serial);
+    parts.nDayOfYear = static_cast<int>(serial - DaysFromCivil(date.nYear, 1, 1));
+    return true;
+}
+
+// The one C locale used for the conversions that go to the C library, so the user's
+// locale never changes a file name.
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+constexpr std::u16string_view kInvalidText = u"Invalid DateTime";
+constexpr size_t kMaxFormatLength = 255;
+
+// Appends into a fixed buffer of kMaxFormatLength characters; remembers an overflow.
+class FormatBuffer {
+public:
+    void Put(char16_t c)
+    {
+        if (m_nLength < kMaxFormatLength)
+            m_buffer[m_nLength++] = c;
+        else
+            m_bOverflow = true;
+    }
+    void PutDigits(int value, int width)
+    {
+        char16_t digits[8];
+        for (int i = width - 1; i >= 0; --i) {
+            digits[i] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        }
+        for (int i = 0; i < width; ++i) Put(digits[i]);
+    }
+    void MarkOverflow() { m_bOverflow = true; }
+    bool Overflow() const { return m_bOverflow; }
+    std::u16string Text() const { return std::u16string(m_buffer, m_nLength); }
+
+private:
+    char16_t m_buffer[kMaxFormatLength];
+    size_t m_nLength = 0;
+    bool m_bOverflow = false;
+};
+
+bool IsStrftimeFlag(char16_t c)
+{
+    return c == u'_' || c == u'-' || c == u'0' || c == u'^' || c == u'#';
+}
+
+// Expands one conversion that the fast path does not know through the C library in the
+// C locale. The conversion runs from the "%" to the conversion character (flags, width and an E or
+// O modifier included). One that is not plain ASCII, or too long to be a sensible one, is copied as
+// it stands, as the library does with a conversion it does not know.
+void ExpandByLibrary(std::u16string_view conversion, const std::tm& t, FormatBuffer& out)
+{
+    // A leading space tells an empty expansion (strftime returns 0) from one that did not
+    // fit: with it every expansion that fits is at least one character long.
+    char format[64] = {' '};
+    bool ascii = conversion.size() < sizeof(format) - 1 && CLocale() != static_cast<locale_t>(0);
+    for (size_t i = 0; ascii && i < conversion.size(); ++i) {
+        if (conversion[i] == 0 || conversion[i] >= 0x80)
+            ascii = false;
+        else
+            format[i + 1] = static_cast<char>(conversion[i]);
+    }
+    if (!ascii) {
+        for (char16_t c : conversion) out.Put(c);
+        return;
+    }
+    format[conversion.size() + 1] = '\0';
+    char result[kMaxFormatLength + 2];
+    const size_t n = strftime_l(result, sizeof(result), format, &t, CLocale());
+    if (n == 0) {
+        out.MarkOverflow();  // longer than the whole result may be
+        return;
+    }
+    // The C locale writes ASCII only.
+    for (size_t i = 1; i < n; ++i)
+        out.Put(static_cast<char16_t>(static_cast<unsigned char>(result[i])));
+}
+
+}  // namespace
+
+bool FileTimeFromUnix(int64_t nSeconds, int64_t nNanoseconds, FILETIME& ft)
+{
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    constexpr int64_t kTicksPerSecond = 10000000;
+    // Nanoseconds outside [0, 1e9) are carried into the seconds.
+    int64_t carry = nNanoseconds / 1000000000;
+    int64_t nanoseconds = nNanoseconds % 1000000000;
+    if (nanoseconds < 0) {
+        nanoseconds += 1000000000;
+        --carry;
+    }
+    int64_t seconds = 0;
+    int64_t ticks = 0;
+    if (__builtin_add_overflow(nSeconds, carry, &seconds) ||
+        __builtin_add_overflow(seconds, kSecondsFrom1601To1970, &seconds) || seconds < 0 ||
+        __builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
+        __builtin_add_overflow(ticks, nanoseconds / 100, &ticks))
+        return false;
+    ft.nTicks = static_cast<uint64_t>(ticks);
+    return true;
+}
+
+bool CDateValue::SetParts(uint16_t nYear, uint16_t nMonth, uint16_t nDay, uint16_t nHour,
+                          uint16_t nMinute, uint16_t nSecond)
+{
+    // A month outside the year cannot be converted at all; the day number is then 0.
+    if (nMonth < 1 || nMonth > 12) {
+        m_dt = 0.0;
+        m_status = invalid;
+        return false;
+    }
+    // Days and times out of range are carried over here; the split below catches them.
+    const int64_t day = DaysFromCivil(nYear, nMonth, nDay) - kDayZero;
+    const double fraction = (nHour * 3600.0 + nMinute * 60.0 + nSecond) / kSecondsPerDay;
+    m_dt = DayNumberFromLinear(static_cast<double>(day) + fraction);
+
+    DateParts parts;
+    const bool ok = SplitDayNumber(m_dt, parts) && parts.nYear == nYear && parts.nMonth == nMonth &&
+                    parts.nDay == nDay && parts.nHour == nHour && parts.nMinute == nMinute &&
+                    parts.nSecond == nSecond;
+    m_status = ok ? valid : invalid;
+    return ok;
+}
+
+bool CDateValue::FromSystemTime(const SYSTEMTIME& st)
+{
+    return SetParts(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+}
+
+bool CDateValue::FromFileTime(const FILETIME& ft)
+{
+    // The offset in force now, not the one at the file's date: the times shown and written
+    // back must follow one rule, the one the program has always used.
+    return FromFileTime(ft, CurrentOsLayer().GetUtcOffsetNow());
+}
+
+bool CDateValue::FromFileTime(const FILETIME& ft, int64_t nUtcOffsetSeconds)
+{
+    // Whole seconds, cut: the parts carry no fraction of a second.
+    const uint64_t kMaxTicks = uint64_t(1) << 63;  // a file time beyond cannot be converted
+    int64_t local = 0;
+    if (ft.nTicks >= kMaxTicks ||
+        __builtin_add_overflow(static_cast<int64_t>(ft.nTicks / 10000000), nUtcOffsetSeconds,
+                               &local) ||
+        local < 0 || local >= static_cast<int64_t>(kMaxTicks / 10000000)) {
+        m_dt = 0.0;
+        m_status = invalid;
+        return false;
+    }
+    const int64_t serial = local / 86400 + DaysFromCivil(1601, 1, 1);
+    const int64_t seconds = local % 86400;
+    const CivilDate date = CivilFromDays(serial);  // year at most 30828
+    return SetParts(static_cast<uint16_t>(date.nYear), static_cast<uint16_t>(date.nMonth),
+                    static_cast<uint16_t>(date.nDay), static_cast<uint16_t>(seconds / 3600),
+                    static_cast<uint16_t>(seconds / 60 % 60), static_cast<uint16_t>(seconds % 60));
+}
+
+CDateValue CDateValue::Now()
+{
+    OsLayer& os = CurrentOsLayer();
+    LocalParts parts;
+    CDateValue value;
+    if (!os.ToLocalParts(os.GetCurrentTime(), parts)) {
+        value.m_status = invalid;
+        return value;
+    }
+    const int fields[6] = {parts.nYear + 1900, parts.nMonth + 1, parts.nDay,
+                           parts.nHour,        parts.nMinute,    parts.nSecond};
+    for (int field : fields) {
+        if (field < 0 || field > 0xFFFF) {
+            value.m_status = invalid;
+            return value;
+        }
+    }
+    value.SetParts(static_cast<uint16_t>(fields[0]), static_cast<uint16_t>(fields[1]),
+                   static_cast<uint16_t>(fields[2]), static_cast<uint16_t>(fields[3]),
+                   static_cast<uint16_t>(fields[4]), static_cast<uint16_t>(fields[5]));
+    return value;
+}
+
+CDateValue CDateValue::Shifted(int32_t nSeconds) const
+{
+    const double span = nSeconds / kSecondsPerDay;
+    return CDateValue(DayNumberFromLinear(LinearFromDayNumber(m_dt) + span), valid);
+}
+
+int32_t CDateValue::SecondsBetween(const CDateValue& from, const CDateValue& to)
+{
+    const double d = LinearFromDayNumber(to.m_dt) - LinearFromDayNumber(from.m_dt);
+    const double h = 0.5 / kSecondsPerDay;
+    const double seconds = std::trunc((d >= 0 ? d + h : d - h) * kSecondsPerDay);
+    // A difference beyond the 32-bit range (about 68 years) gives the nearest limit rather
+    // than wrapping round to a count of the other sign.
+    if (std::isnan(seconds))
+        return 0;
+    if (seconds >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (seconds <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(seconds);
+}
+
+int CDateValue::Year() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nYear : -1;
+}
+
+int CDateValue::Month() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nMonth : -1;
+}
+
+int CDateValue::Day() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nDay : -1;
+}
+
+int CDateValue::Hour() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nHour : -1;
+}
+
+int CDateValue::Minute() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nMinute : -1;
+}
+
+int CDateValue::Second() const
+{
+    DateParts parts;
+    return IsValid() && SplitDayNumber(m_dt, parts) ? parts.nSecond : -1;
+}
+
+bool CDateValue::ToSystemTime(SYSTEMTIME& st) const
+{
+    DateParts parts;
+    if (!IsValid() || !SplitDayNumber(m_dt, parts))
+        return false;
+    st.wYear = static_cast<uint16_t>(parts.nYear);
+    st.wMonth = static_cast<uint16_t>(parts.nMonth);
+    st.wDayOfWeek = static_cast<uint16_t>(parts.nDayOfWeek);
+    st.wDay = static_cast<uint16_t>(parts.nDay);
+    st.wHour = static_cast<uint16_t>(parts.nHour);
+    st.wMinute = static_cast<uint16_t>(parts.nMinute);
+    st.wSecond = static_cast<uint16_t>(parts.nSecond);
+    st.wMilliseconds = 0;
+    return true;
+}
+
+std::u16string CDateValue::Format(std::u16string_view pattern) const
+{
+    DateParts parts;
+    if (!IsValid() || !SplitDayNumber(m_dt, parts))
+        return std::u16string(kInvalidText);
+
+    // The conversions of the program's own patterns are expanded here, as the C locale
+    // would expand them: the preview formats every file of a directory. Anything else goes
+    // to the C library.
+    FormatBuffer out;
+    std::tm t{};
+    bool bTmFilled = false;
+    for (size_t i = 0; i < pattern.size() && !out.Overflow(); ++i) {
+        const char16_t c = pattern[i];
+        if (c != u'%' || i + 1 == pattern.size()) {
+            out.Put(c);
+            continue;
+        }
+        switch (pattern[i + 1]) {
+            case u'Y':
+                out.PutDigits(parts.nYear, 4);
+                break;
+            case u'y':
+                // Also for years before 1900, where the C function leaves it undefined: the
+                // last two digits of the year, so 1850 gives "50".
+                out.PutDigits(parts.nYear % 100, 2);
+                break;
+            case u'm':
+                out.PutDigits(parts.nMonth, 2);
+                break;
+            case u'd':
+                out.PutDigits(parts.nDay, 2);
+                break;
+            case u'H':
+                out.PutDigits(parts.nHour, 2);
+                break;
+            case u'M':
+                out.PutDigits(parts.nMinute, 2);
+                break;
+            case u'S':
+                out.PutDigits(parts.nSecond, 2);
+                break;
+            case u'%':
+                out.Put(u'%');
+                break;
+            default: {
+                size_t end = i + 1;
+                while (end < pattern.size() && IsStrftimeFlag(pattern[end])) ++end;
+                while (end < pattern.size() && pattern[end] >= u'0' && pattern[end] <= u'9') ++end;
+                if (end < pattern.size() && (pattern[end] == u'E' || pattern[end] == u'O'))
+                    ++end;
+                if (end == pattern.size())
+                    --end;  // a conversion cut short by the end of the pattern
+                if (!bTmFilled) {
+                    t.tm_year = parts.nYear - 1900;
+                    t.tm_mon = parts.nMonth - 1;
+                    t.tm_mday = parts.nDay;
+                    t.tm_hour = parts.nHour;
+                    t.tm_min = parts.nMinute;
+                    t.tm_sec = parts.nSecond;
+                    t.tm_wday = parts.nDayOfWeek;
+                    t.tm_yday = parts.nDayOfYear;
+                    // The value carries no zone: %z and %Z give nothing.
+                    t.tm_isdst = -1;
+                    bTmFilled = true;
+                }
+                ExpandByLibrary(pattern.substr(i, end - i + 1), t, out);
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    if (out.Overflow())
+        return std::u16string();
+    return out.Text();
+}
+
+TimeStampResult TimeStampFromSystemTime(const SYSTEMTIME& st)
+{
+    // The C library's range of the time stamp.
+    constexpr int64_t kLastTimeStamp = 32535215999;  // 3000-12-31 23:59:59 UTC
+
+    if (st.wYear < 1900)
+        return {0, TimeStampError::none};
+    if (st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 || st.wDay > 31 || st.wHour > 23 ||
+        st.wMinute > 59 || st.wSecond > 59)
+        return {0, TimeStampError::fail};
+    // A day beyond the month's end (31 April) is carried into the next month, as mktime does.
+    LocalParts parts;
+    parts.nYear = st.wYear - 1900;
+    parts.nMonth = st.wMonth - 1;
+    parts.nDay = st.wDay;
+    parts.nHour = st.wHour;
+    parts.nMinute = st.wMinute;
+    parts.nSecond = st.wSecond;
+    const std::optional<int64_t> time = CurrentOsLayer().FromLocalParts(parts);
+    if (!time || *time < 0 || *time > kLastTimeStamp)
+        return {0, TimeStampError::invalidArg};
+    return {*time, TimeStampError::none};
+}
