@@ -37,10 +37,10 @@ std::optional<std::u16string> Variable(OsLayer& os, std::u16string_view name)
 std::optional<std::u16string> ReadText(OsLayer& os, const std::u16string& path)
 {
     std::string bytes;
-    const OsError error = os.ReadFile(path, bytes);
+    const OsError error = os.ReadFile(path, bytes, kMaxProfileFileSize);
     if (error.nCode == ENOENT)
         return std::u16string();
-    if (error.Failed() || bytes.size() > kMaxProfileFileSize)
+    if (error.Failed())
         return std::nullopt;
     return DecodeUtf8(bytes);
 }

@@ -83,8 +83,10 @@ public:
     // Creates the directory with all missing parents; succeeds when it exists already.
     virtual OsError CreateDirectories(std::u16string_view path) = 0;
 
-    // Reads a whole file into bytes.
-    virtual OsError ReadFile(std::u16string_view path, std::string& data) = 0;
+    // Reads a whole regular file into bytes. Fails with EISDIR for a directory, EINVAL for
+    // anything else that is not a regular file (a FIFO would block), and EFBIG when the file
+    // is larger than nMaxBytes.
+    virtual OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) = 0;
     // Replaces a file with the bytes atomically: a temporary file in the same directory,
     // flushed, then renamed over the old one. On failure the old file is left whole.
     virtual OsError WriteFileAtomic(std::u16string_view path, std::string_view data) = 0;
@@ -138,9 +140,9 @@ public:
     {
         return m_target.CreateDirectories(path);
     }
-    OsError ReadFile(std::u16string_view path, std::string& data) override
+    OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
     {
-        return m_target.ReadFile(path, data);
+        return m_target.ReadFile(path, data, nMaxBytes);
     }
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {

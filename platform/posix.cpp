@@ -273,18 +273,27 @@ public:
         return {};
     }
 
-    OsError ReadFile(std::u16string_view path, std::string& data) override
+    OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
     {
         std::string bytes;
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
-        const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+        const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return MakeError(errno, path);
         std::string result;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-            result.reserve(static_cast<size_t>(st.st_size));
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            close(fd);
+            return MakeError(nError, path);
+        }
+        if (static_cast<uint64_t>(st.st_size) > nMaxBytes) {
+            close(fd);
+            return MakeError(EFBIG, path);
+        }
+        result.reserve(static_cast<size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
             ssize_t n = read(fd, buffer, sizeof buffer);
@@ -297,6 +306,11 @@ public:
             }
             if (n == 0)
                 break;
+            // The file may have grown since fstat.
+            if (result.size() + static_cast<size_t>(n) > nMaxBytes) {
+                close(fd);
+                return MakeError(EFBIG, path);
+            }
             result.append(buffer, static_cast<size_t>(n));
         }
         close(fd);

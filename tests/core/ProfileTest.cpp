@@ -345,11 +345,11 @@ public:
     int m_nReadError = 0;
     int m_nWrites = 0;
 
-    OsError ReadFile(std::u16string_view path, std::string& data) override
+    OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
     {
         if (m_nReadError != 0)
             return OsError{m_nReadError, std::u16string(path), {}};
-        return m_target.ReadFile(path, data);
+        return m_target.ReadFile(path, data, nMaxBytes);
     }
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {

@@ -26,7 +26,7 @@ std::u16string U(const std::string& bytes)
 std::string Content(OsLayer& os, const std::string& path)
 {
     std::string data;
-    const OsError error = os.ReadFile(U(path), data);
+    const OsError error = os.ReadFile(U(path), data, SIZE_MAX);
     return error.Failed() ? "<error " + std::to_string(error.nCode) + ">" : data;
 }
 
@@ -232,7 +232,7 @@ TEST_F(PosixOsLayerTest, PathWithNulIsRefused)
     FileTimes times;
     EXPECT_EQ(os.GetFileTimes(cut, times).nCode, EINVAL);
     std::string data;
-    EXPECT_EQ(os.ReadFile(cut, data).nCode, EINVAL);
+    EXPECT_EQ(os.ReadFile(cut, data, SIZE_MAX).nCode, EINVAL);
     EXPECT_EQ(os.WriteFileAtomic(cut, "replaced").nCode, EINVAL);
     EXPECT_EQ(Content(os, dir / "file"), "content");
     EXPECT_EQ(os.CreateDirectory(cutNew).nCode, EINVAL);
@@ -248,12 +248,20 @@ TEST_F(PosixOsLayerTest, PathWithNulIsRefused)
 TEST_F(PosixOsLayerTest, ReadFileFailures)
 {
     std::string data = "untouched";
-    EXPECT_EQ(os.ReadFile(U(dir / "missing"), data).nCode, ENOENT);
+    EXPECT_EQ(os.ReadFile(U(dir / "missing"), data, SIZE_MAX).nCode, ENOENT);
     dir.AddDir("sub");
-    EXPECT_EQ(os.ReadFile(U(dir / "sub"), data).nCode, EISDIR);
+    EXPECT_EQ(os.ReadFile(U(dir / "sub"), data, SIZE_MAX).nCode, EISDIR);
     EXPECT_EQ(data, "untouched");
+    // A FIFO is refused at once instead of waiting for a writer.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(os.ReadFile(U(dir / "fifo"), data, SIZE_MAX).nCode, EINVAL);
+    dir.AddFile("ten", 1000, -1, "0123456789");
+    EXPECT_EQ(os.ReadFile(U(dir / "ten"), data, 9).nCode, EFBIG);
+    EXPECT_EQ(data, "untouched");
+    EXPECT_FALSE(os.ReadFile(U(dir / "ten"), data, 10).Failed());
+    EXPECT_EQ(data, "0123456789");
     dir.AddFile("empty", 1000);
-    EXPECT_FALSE(os.ReadFile(U(dir / "empty"), data).Failed());
+    EXPECT_FALSE(os.ReadFile(U(dir / "empty"), data, SIZE_MAX).Failed());
     EXPECT_EQ(data, "");
 }
 

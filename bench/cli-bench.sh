@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Times wandeltag-cli on 10,000 and 100,000 files against a plain loop of the system calls
+# each job needs, measured in the same run on the same directory, and reports the ratios and
+# the peak memory.
+#
+#   bench/cli-bench.sh [path/to/wandeltag-cli] [repetitions]
+#
+# Floors: rename --dry-run = readdir + stat + lstat of the target; set-date --dry-run =
+# readdir + stat; set-date run = readdir + stat + utimensat; rename run = readdir + stat +
+# renameat2. Each timing includes starting the process, for the floor as for the program.
+# The best of the repetitions counts. Targets: within 1.5 x the floor at 100,000 files,
+# peak memory under 50 MB.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cli=${1:-}
+if [[ -z $cli ]]; then
+    for candidate in "$root"/build/cli/wandeltag-cli "$root"/build-*/cli/wandeltag-cli; do
+        if [[ -x $candidate ]]; then cli=$candidate; break; fi
+    done
+fi
+[[ -n $cli && -x $cli ]] || { echo "wandeltag-cli nicht gefunden; Pfad als erstes Argument angeben" >&2; exit 2; }
+reps=${2:-3}
+compiler=$(command -v cc || command -v gcc || command -v g++) || { echo "kein C-Compiler" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wandeltag-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# One zone for all runs, so that names and file times agree and no zone file is consulted.
+export TZ=UTC0
+
+cat > "$work/floor.c" <<'CEOF'
+/* The floor loops, the file creation and a runner that reports wall time and peak memory. */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static int is_dot(const char *n) { return n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])); }
+
+static double now(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) return 2;
+    const char *mode = argv[1];
+    if (!strcmp(mode, "measure")) {
+        /* measure CMD ARGS...: output to /dev/null; prints wall seconds, CPU seconds (user +
+           system), max RSS in KiB and the exit status. */
+        double t0 = now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open("/dev/null", O_WRONLY);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execv(argv[2], argv + 2);
+            _exit(127);
+        }
+        int status;
+        struct rusage ru;
+        wait4(pid, &status, 0, &ru);
+        double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+                     ru.ru_stime.tv_usec / 1e6;
+        printf("%.4f %.4f %ld %d\n", now() - t0, cpu, ru.ru_maxrss,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return 0;
+    }
+    const char *dir = argv[2];
+    if (!strcmp(mode, "create")) {
+        /* create DIR N: N files named after their modification time, one second apart. */
+        long n = atol(argv[3]);
+        if (mkdir(dir, 0755) != 0) return 1;
+        int dfd = open(dir, O_RDONLY | O_DIRECTORY);
+        for (long i = 0; i < n; ++i) {
+            time_t t = 1299283200 + i; /* 05.03.2011 00:00:00 UTC */
+            struct tm tm;
+            char name[64];
+            gmtime_r(&t, &tm);
+            strftime(name, sizeof name, "%Y.%m.%d_%H.%M.%S.jpg", &tm);
+            int fd = openat(dfd, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) return 1;
+            close(fd);
+            struct timespec ts[2] = {{t, 0}, {t, 0}};
+            utimensat(dfd, name, ts, 0);
+        }
+        return 0;
+    }
+    DIR *d = opendir(dir);
+    if (!d) return 1;
+    int dfd = dirfd(d);
+    size_t count = 0, cap = 0;
+    char **names = NULL;
+    struct dirent *e;
+    while ((e = readdir(d))) {
+        if (is_dot(e->d_name)) continue;
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (!strcmp(mode, "scan-lstat")) {
+            /* The target a date pattern makes of the time, looked up on disk. */
+            struct tm tm;
+            char target[64];
+            gmtime_r(&st.st_mtim.tv_sec, &tm);
+            strftime(target, sizeof target, "%Y%m%d%H%M%S.x", &tm);
+            struct stat tst;
+            fstatat(dfd, target, &tst, AT_SYMLINK_NOFOLLOW);
+        } else if (!strcmp(mode, "utime")) {
+            struct timespec ts[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, 0}};
+            if (utimensat(dfd, e->d_name, ts, 0) != 0) return 1;
+        } else if (!strcmp(mode, "rename")) {
+            if (count == cap) {
+                cap = cap ? cap * 2 : 1024;
+                names = realloc(names, cap * sizeof *names);
+            }
+            names[count++] = strdup(e->d_name);
+        }
+    }
+    /* rename: every file gets "x" put before its name or taken away, never replacing. */
+    for (size_t i = 0; i < count; ++i) {
+        char to[512];
+        if (names[i][0] == 'x') snprintf(to, sizeof to, "%s", names[i] + 1);
+        else snprintf(to, sizeof to, "x%s", names[i]);
+        if (renameat2(dfd, names[i], dfd, to, RENAME_NOREPLACE) != 0) return 1;
+    }
+    closedir(d);
+    return 0;
+}
+CEOF
+"$compiler" -O2 -x c -o "$work/floor" "$work/floor.c"
+floor=$work/floor
+
+# measure CMD...: runs the command once; sets m_time, m_cpu, m_rss. Every run must succeed.
+measure() {
+    local out
+    out=$("$floor" measure "$@")
+    read -r m_time m_cpu m_rss m_status <<<"$out"
+    if [[ $m_status != 0 ]]; then
+        echo "Rückgabewert $m_status: $*" >&2
+        exit 1
+    fi
+}
+
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
+
+# The machine may be shared, so besides the wall time the CPU time (user + system) of the
+# same runs is compared: it does not count time spent waiting for a processor.
+report() {
+    local label=$1 n=$2 fw=$3 cw=$4 fc=$5 cc=$6 rss=$7
+    awk -v l="$label" -v n="$n" -v fw="$fw" -v cw="$cw" -v fc="$fc" -v cc="$cc" -v r="$rss" 'BEGIN {
+        printf "%-18s %6d  wall %7.3f / %7.3f s = %5.2f   cpu %7.3f / %7.3f s = %5.2f   peak %5.1f MB\n",
+               l, n, cw, fw, cw / fw, cc, fc, cc / fc, r / 1024 }'
+}
+
+# run_pair LABEL N "FLOOR ARGS" CLI_ARGS...: alternates floor and program reps times.
+run_pair() {
+    local label=$1 n=$2 floor_args=$3
+    shift 3
+    local fw= cw= fc= cc= peak=
+    for ((r = 0; r < reps; ++r)); do
+        # shellcheck disable=SC2086
+        measure "$floor" $floor_args
+        fw=$(min "$m_time" "$fw"); fc=$(min "$m_cpu" "$fc")
+        measure "$cli" "$@"
+        cw=$(min "$m_time" "$cw"); cc=$(min "$m_cpu" "$cc"); peak=$(max "$m_rss" "$peak")
+    done
+    report "$label" "$n" "$fw" "$cw" "$fc" "$cc" "$peak"
+}
+
+echo "wandeltag-cli: $cli, best of $reps"
+echo "Verhältnis = wandeltag-cli / Boden (floor), gleiche Läufe, gleiches Verzeichnis"
+echo "Verzeichnis:   $work ($(df -T "$work" | awk 'NR==2 { print $2 }'))"
+for n in 10000 100000; do
+    dir=$work/files-$n
+    "$floor" create "$dir" "$n"
+
+    # Warm the directory cache once, so every measured run sees the same state.
+    "$floor" scan "$dir"
+
+    run_pair "rename --dry-run" "$n" "scan-lstat $dir" rename "$dir" --pattern 4 --dry-run
+    run_pair "set-date --dry-run" "$n" "scan $dir" set-date "$dir" --dry-run
+    # The names hold the files' own times, so both loops write the time the file has.
+    run_pair "set-date" "$n" "utime $dir" set-date "$dir"
+    # Every run renames every file: the floor puts an "x" before each name, the program then
+    # gives each file its compact name from its time again.
+    run_pair "rename" "$n" "rename $dir" rename "$dir" --pattern 4
+
+    rm -rf "$dir"
+done
