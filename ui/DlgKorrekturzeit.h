@@ -20,10 +20,12 @@ public:
     // Set by the caller before DoModal: true from the rename dialog, false from the
     // set-date dialog.
     bool m_bRenameMode = true;
-    // The result in seconds, valid after IDOK.
+    // The result in seconds, valid after IDOK: the field read like wcstol in base 10.
     int32_t m_nKorrekturzeit = 0;
 
-    // Recomputes m_nKorrekturzeit from the four pickers and shows it.
+    // Recomputes m_nKorrekturzeit from the four pickers (desired minus start) and shows it,
+    // replacing whatever was typed. A difference beyond 32 bits gives the nearest 32-bit
+    // limit; a picker without a valid value gives 0. Runs on every change of a picker.
     void UpdateKorrektur();
 
     QDateEdit* m_dtpOrigDatum = nullptr;  // 1016

@@ -2,8 +2,9 @@
 // their widest text plus 12 pixels.
 #pragma once
 
+#include <array>
+
 #include <QFontMetrics>
-#include <QHash>
 #include <QStringList>
 #include <QTableView>
 #include <QVector>
@@ -48,11 +49,15 @@ private:
     int MeasuredWidth(const QString& text);
     void ApplyFontMetrics();
 
+    // Characters below this code are measured from a table of their advances.
+    static constexpr int kTableChars = 0x250;
+
     NeuListModel* m_pModel;
     QFontMetrics m_fontMetrics;
-    // Texts already measured in the current font: a preview refilled on every keystroke
-    // shows mostly the texts of the last fill again.
-    QHash<QString, int> m_hashWidths;
+    // True while the font lays out simple text as the plain sum of its advances.
+    bool m_bSumAdvances = false;
+    // Advances in 1/64 pixel of the characters below kTableChars; -1 until first asked.
+    std::array<int, kTableChars> m_arrAdvance64{};
     bool m_bFilling = false;
     // Column widths of an open fill, applied to the header once at EndFill.
     QVector<int> m_vecFillWidths;
