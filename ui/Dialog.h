@@ -21,5 +21,7 @@ protected:
     // Start/OK. The default ends the dialog with IDOK.
     virtual void OnOK() { QDialog::accept(); }
 
+public:
+    // Enter on the default button and accept() both reach OnOK.
     void accept() override { OnOK(); }
 };

@@ -1,0 +1,168 @@
+// The set-date job: preview and run in one pass over the scan.
+#include "core/SetDateJob.h"
+
+#include <cerrno>
+
+#include "core/DateParser.h"
+#include "core/TextFormat.h"
+#include "core/Utf16.h"
+#include "platform/OsLayer.h"
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);             // [0, 399]
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// Local parts to seconds since 1970 UTC with one fixed offset east of UTC.
+int64_t UtcFromLocalParts(const SYSTEMTIME& st, int64_t nUtcOffset)
+{
+    const int64_t nLocal = DaysFromCivil(st.wYear, st.wMonth, st.wDay) * 86400 + st.wHour * 3600 +
+                           st.wMinute * 60 + st.wSecond;
+    return nLocal - nUtcOffset;
+}
+
+// The file is no longer there (or its path can no longer be followed): counted as an error
+// like a name without a date; the run goes on. No length of a path is an error by itself;
+// only a path the system itself cannot take.
+bool IsGone(const OsError& error)
+{
+    switch (error.nCode) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The message that ends the run at a file whose time cannot be written.
+std::u16string StopReason(OsLayer& os, const OsError& error, std::u16string_view path)
+{
+    const std::u16string strShown = DisplayText(path);
+    switch (error.nCode) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ReplacePlaceholder1(u"Zugriff auf %1 wurde verweigert.", strShown);
+        case ETXTBSY:
+        case EBUSY:
+            return ReplacePlaceholder1(u"Freigabeverletzung beim Zugriff auf %1.", strShown);
+        default:
+            return strShown + u"\n" +
+                   (error.strText.empty() ? os.GetErrorText(error.nCode) : error.strText);
+    }
+}
+
+}  // namespace
+
+bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value)
+{
+    value = CDateValue(0.0, CDateValue::valid);
+    const bool bOk = ParseDateFromName(name, value);
+    if (bOk)
+        value = value.Shifted(nKorrekturzeit);
+    return bOk;
+}
+
+SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
+                                JobMode mode, SetDateSink& sink)
+{
+    SetDateResult result;
+    RescureDataArray records;
+    ScanDirectory(os, dir, records);
+    result.nFiles = records.GetSize();
+    sink.OnScanned(result.nFiles);
+
+    if (mode == JobMode::preview) {
+        for (const RescureData& record : records) {
+            CDateValue value;
+            const bool bOk = DateFromName(record.m_strName, nKorrekturzeit, value);
+            sink.OnPreviewRow(record, value.Format(kDisplayDateFormat), bOk);
+        }
+        return result;
+    }
+
+    // The time written is the local time of the preview converted with the offset from UTC
+    // in force now, the rule by which the scan converts file times to local time. So the
+    // rename dialog later shows exactly the time this job showed, also for a date on the
+    // other side of a daylight-saving change. Whether the date can be written at all is
+    // still decided by the time-stamp conversion, which uses the zone's rule at that date.
+    const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
+    std::u16string path;
+    for (size_t i = 0; i < records.GetSize(); ++i) {
+        const RescureData& record = records[i];
+        auto countError = [&]() {
+            ++result.nErrors;
+            sink.OnFileDone(record, SetDateOutcome::error);
+        };
+        auto stop = [&](std::u16string strReason) {
+            result.bStopped = true;
+            result.strStopReason = std::move(strReason);
+            result.nStopIndex = i;
+        };
+
+        CDateValue value;
+        if (!DateFromName(record.m_strName, nKorrekturzeit, value)) {
+            countError();
+            continue;
+        }
+        path.assign(record.m_strPath);
+        path.append(record.m_strName);
+
+        // The access check also tells whether the file is still there, so the job needs no
+        // status read of its own (the scan has just read every status; one system call less
+        // per file is much of the job's cost beyond the write itself). Its verdict on writing
+        // is acted on only after the date has been found writable, so the outcomes keep the
+        // order gone, date out of range, refused.
+        const OsError access = os.CheckWritable(path);
+        if (IsGone(access)) {
+            countError();
+            continue;
+        }
+        // A correction can move a date out of the years 100 to 9999; such a date has no
+        // calendar parts, so there is nothing to write.
+        SYSTEMTIME st;
+        if (!value.ToSystemTime(st)) {
+            countError();
+            continue;
+        }
+        const TimeStampResult stamp = TimeStampFromSystemTime(st);
+        if (stamp.error != TimeStampError::none) {
+            // Both errors name an argument the time stamp cannot take; a field out of range
+            // cannot come from a split value, so one text serves both.
+            stop(os.GetErrorText(EINVAL));
+            break;
+        }
+        // 0 is the conversion's answer for a year before 1900: nothing to write.
+        if (stamp.nTime == 0) {
+            countError();
+            continue;
+        }
+
+        // A read-only file is refused even where its owner could change its times.
+        OsError error = access;
+        if (!error.Failed())
+            error = os.SetModificationTime(path, UtcFromLocalParts(st, nUtcOffsetNow));
+        if (error.Failed()) {
+            if (IsGone(error)) {
+                countError();
+                continue;
+            }
+            stop(StopReason(os, error, path));
+            break;
+        }
+        ++result.nChanged;
+        sink.OnFileDone(record, SetDateOutcome::changed);
+    }
+    return result;
+}

@@ -1,0 +1,358 @@
+// The set-date job on a real temporary directory: preview rows, written times, errors that
+// are counted and errors that end the run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/SetDateJob.h"
+#include "core/Utf16.h"
+#include "platform/OsLayer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int64_t kOldTime = 1000000000;    // 2001-09-09, the time every file starts with
+constexpr int64_t kOldAccess = 1100000000;  // 2004-11-09, a different access time
+const char* const kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+struct PreviewRow {
+    std::string strDate;
+    bool bOk;
+};
+
+// Records everything the job reports.
+class RecordingSink : public SetDateSink {
+public:
+    void OnScanned(size_t nFiles) override { m_nScanned = nFiles; }
+    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
+    {
+        m_order.push_back(EncodeUtf8(record.m_strName));
+        m_rows[m_order.back()] = {EncodeUtf8(strDate), bOk};
+    }
+    void OnFileDone(const RescureData& record, SetDateOutcome outcome) override
+    {
+        m_done.emplace_back(EncodeUtf8(record.m_strName), outcome);
+    }
+
+    size_t m_nScanned = size_t(-1);
+    std::vector<std::string> m_order;
+    std::map<std::string, PreviewRow> m_rows;
+    std::vector<std::pair<std::string, SetDateOutcome>> m_done;
+};
+
+// Delivers the listing in a given order of names (the rest after them), so a test knows
+// which files come before another.
+class OrderedListing : public OsLayerWrapper {
+public:
+    OrderedListing(OsLayer& target, std::vector<std::string> order)
+        : OsLayerWrapper(target), m_order(std::move(order))
+    {
+    }
+    OsError ListDirectory(std::u16string_view dir,
+                          const std::function<void(DirEntry&)>& sink) override
+    {
+        std::vector<DirEntry> entries;
+        OsError error = m_target.ListDirectory(dir, [&](DirEntry& e) { entries.push_back(e); });
+        auto rank = [this](const DirEntry& e) {
+            return std::find(m_order.begin(), m_order.end(), EncodeUtf8(e.strName)) -
+                   m_order.begin();
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const DirEntry& a, const DirEntry& b) { return rank(a) < rank(b); });
+        for (DirEntry& e : entries) sink(e);
+        return error;
+    }
+
+private:
+    std::vector<std::string> m_order;
+};
+
+// The local time shown for a file after the job, by the rule the scan uses.
+std::string ScannedTime(TempDir& dir, const std::string& name)
+{
+    RescureDataArray records;
+    ScanDirectory(SystemOsLayer(), dir.PathU16(), records);
+    for (const RescureData& r : records) {
+        if (EncodeUtf8(r.m_strName) == name)
+            return EncodeUtf8(r.m_dtModified.Format(kDisplayDateFormat));
+    }
+    return "(missing)";
+}
+
+// Seconds since 1970 UTC of a local time, converted with the offset in force now.
+int64_t WithOffsetNow(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    const time_t now = time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<int64_t>(timegm(&t)) - local.tm_gmtoff;
+}
+
+TEST(SetDateJobTest, PreviewRowsAreTheDialogColumns)
+{
+    ScopedTimeZone zone("UTC0");
+    TempDir dir;
+    for (const char* name : {"2012.09.26_08.48.31.jpg", "2012.09.26_00.00.30.jpg", "Thumbs.db",
+                             "IMG_20120926_084831.jpg", "1.jpg", "9999.12.31_23.59.59.jpg"})
+        dir.AddFile(name, kOldTime);
+    dir.AddDir("2012.09.26_08.48.31");  // not a file: no row
+
+    const struct {
+        int32_t nKorrektur;
+        std::map<std::string, PreviewRow> rows;
+    } cases[] = {
+        {3600,
+         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 09:48:31", true}},
+          {"2012.09.26_00.00.30.jpg", {"26.09.2012 01:00:30", true}},
+          {"Thumbs.db", {"Invalid DateTime", false}},
+          {"IMG_20120926_084831.jpg", {"Invalid DateTime", false}},
+          {"1.jpg", {"30.12.1899 00:00:00", false}},
+          // Shifted past the last day a value can be split on: no parts, still Ok.
+          {"9999.12.31_23.59.59.jpg", {"Invalid DateTime", true}}}},
+        {-90,
+         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 08:47:01", true}},
+          {"2012.09.26_00.00.30.jpg", {"25.09.2012 23:59:00", true}},
+          {"Thumbs.db", {"Invalid DateTime", false}},
+          {"IMG_20120926_084831.jpg", {"Invalid DateTime", false}},
+          {"1.jpg", {"30.12.1899 00:00:00", false}},
+          {"9999.12.31_23.59.59.jpg", {"31.12.9999 23:58:29", true}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nKorrektur);
+        RecordingSink sink;
+        const SetDateResult result =
+            ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), c.nKorrektur, JobMode::preview, sink);
+        EXPECT_EQ(result.nFiles, 6u);
+        EXPECT_EQ(sink.m_nScanned, 6u);
+        EXPECT_EQ(sink.m_order.size(), 6u);
+        for (const auto& [name, row] : c.rows) {
+            ASSERT_TRUE(sink.m_rows.count(name)) << name;
+            EXPECT_EQ(sink.m_rows[name].strDate, row.strDate) << name;
+            EXPECT_EQ(sink.m_rows[name].bOk, row.bOk) << name;
+        }
+        EXPECT_TRUE(sink.m_done.empty());
+        EXPECT_EQ(result.nChanged + result.nErrors, 0u);
+        for (const auto& [name, row] : c.rows) EXPECT_EQ(dir.ModTime(name), kOldTime) << name;
+    }
+}
+
+struct RunCase {
+    const char* pZone;
+    int32_t nKorrektur;
+    const char* pName;
+    const char* pShown;  // the new time as the scan shows it afterwards
+    int nYear, nMonth, nDay, nHour, nMinute, nSecond;
+};
+
+std::ostream& operator<<(std::ostream& os, const RunCase& c)
+{
+    return os << c.pZone << " " << c.nKorrektur << " " << c.pName;
+}
+
+class SetDateRunTest : public testing::TestWithParam<RunCase> {};
+
+// Writes the shifted date, counts names without a date and dates before 1900 as errors and
+// leaves them untouched, and leaves every access time as it was.
+TEST_P(SetDateRunTest, WritesShiftedDate)
+{
+    const RunCase& c = GetParam();
+    ScopedTimeZone zone(c.pZone);
+    TempDir dir;
+    const char* const errorNames[] = {"Thumbs.db", "1.jpg", "1850.01.01_00.00.00.txt"};
+    dir.AddFile(c.pName, kOldTime, kOldAccess);
+    for (const char* name : errorNames) dir.AddFile(name, kOldTime, kOldAccess);
+
+    RecordingSink sink;
+    const SetDateResult result =
+        ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), c.nKorrektur, JobMode::run, sink);
+    EXPECT_EQ(result.nFiles, 4u);
+    EXPECT_FALSE(result.bStopped) << EncodeUtf8(result.strStopReason);
+    EXPECT_EQ(result.nChanged, 1u);
+    EXPECT_EQ(result.nErrors, 3u);
+    EXPECT_EQ(sink.m_done.size(), 4u);
+    EXPECT_TRUE(sink.m_rows.empty());
+
+    EXPECT_EQ(dir.ModTime(c.pName),
+              WithOffsetNow(c.nYear, c.nMonth, c.nDay, c.nHour, c.nMinute, c.nSecond));
+    EXPECT_EQ(ScannedTime(dir, c.pName), c.pShown);
+    EXPECT_EQ(dir.AccessTime(c.pName), kOldAccess);
+    for (const char* name : errorNames) {
+        EXPECT_EQ(dir.ModTime(name), kOldTime) << name;
+        EXPECT_EQ(dir.AccessTime(name), kOldAccess) << name;
+    }
+}
+
+// A summer date written in a zone with daylight saving: the scan afterwards must show the
+// date of the preview whatever the season of the test run.
+const RunCase kRunCases[] = {
+    {"UTC0", 3600, "2012.09.26_08.48.31.jpg", "26.09.2012 09:48:31", 2012, 9, 26, 9, 48, 31},
+    {kCet, 3600, "2012.09.26_08.48.31.jpg", "26.09.2012 09:48:31", 2012, 9, 26, 9, 48, 31},
+    {kCet, 3600, "2012.01.26_08.48.31.jpg", "26.01.2012 09:48:31", 2012, 1, 26, 9, 48, 31},
+    {"UTC0", -90, "2012.09.26_00.00.30.jpg", "25.09.2012 23:59:00", 2012, 9, 25, 23, 59, 0},
+    {kCet, -90, "2012.09.26_00.00.30.jpg", "25.09.2012 23:59:00", 2012, 9, 25, 23, 59, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Zones, SetDateRunTest, testing::ValuesIn(kRunCases));
+
+// A shifted date outside the years 100 to 9999 has no parts to write: an error, untouched.
+TEST(SetDateJobTest, ShiftedOutOfRangeIsCountedAndUntouched)
+{
+    ScopedTimeZone zone("UTC0");
+    const struct {
+        const char* pName;
+        int32_t nKorrektur;
+    } cases[] = {{"9999.12.31_23.59.59.jpg", 1}, {"0100.01.01_00.00.00.jpg", -1}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.AddFile(c.pName, kOldTime);
+        RecordingSink sink;
+        const SetDateResult result =
+            ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), c.nKorrektur, JobMode::run, sink);
+        EXPECT_FALSE(result.bStopped) << c.pName;
+        EXPECT_EQ(result.nErrors, 1u) << c.pName;
+        EXPECT_EQ(dir.ModTime(c.pName), kOldTime) << c.pName;
+    }
+}
+
+// Refuses one operation for one file name with an error code.
+class RefusingLayer : public OrderedListing {
+public:
+    enum class Op { none, checkWritable, setTime, vanishBeforeCheck, vanishBeforeWrite };
+
+    RefusingLayer(OsLayer& target, std::vector<std::string> order, std::u16string name, Op op,
+                  int nCode)
+        : OrderedListing(target, std::move(order)),
+          m_name(std::move(name)),
+          m_op(op),
+          m_nCode(nCode)
+    {
+    }
+
+    OsError CheckWritable(std::u16string_view path) override
+    {
+        if (m_op == Op::vanishBeforeCheck && Hits(path))
+            unlink(EncodeUtf8(path).c_str());
+        if (m_op == Op::checkWritable && Hits(path))
+            return {m_nCode, std::u16string(path), m_target.GetErrorText(m_nCode)};
+        return m_target.CheckWritable(path);
+    }
+    OsError SetModificationTime(std::u16string_view path, int64_t nSeconds) override
+    {
+        if (m_op == Op::vanishBeforeWrite && Hits(path))
+            unlink(EncodeUtf8(path).c_str());
+        if (m_op == Op::setTime && Hits(path))
+            return {m_nCode, std::u16string(path), m_target.GetErrorText(m_nCode)};
+        return m_target.SetModificationTime(path, nSeconds);
+    }
+
+private:
+    bool Hits(std::u16string_view path) const { return path.ends_with(u"/" + m_name); }
+
+    std::u16string m_name;
+    Op m_op;
+    int m_nCode;
+};
+
+// Five files in this listing order; the third is the one that fails.
+const char* const kOrdered[] = {"2012.09.26_08.48.31_a.jpg", "2012.09.26_08.48.31_b.jpg",
+                                "2012.09.26_08.48.31_c.jpg", "2012.09.26_08.48.31_d.jpg",
+                                "2012.09.26_08.48.31_e.jpg"};
+constexpr size_t kFailing = 2;
+
+struct StopCase {
+    RefusingLayer::Op op;
+    int nCode;
+    const char* pFailingName;  // nullptr: kOrdered[kFailing]
+    // The stop text, "%1" standing for the full path, "EINVAL" for the system's text of
+    // that code; nullptr: the run goes on.
+    const char16_t* pTextFormat;
+};
+
+std::ostream& operator<<(std::ostream& os, const StopCase& c)
+{
+    return os << "op " << int(c.op) << " errno " << c.nCode
+              << (c.pFailingName ? c.pFailingName : "");
+}
+
+class SetDateStopTest : public testing::TestWithParam<StopCase> {};
+
+// A refused write ends the run at that file: the files before it have their new times, it
+// and the files after it keep theirs. A file that vanished is an error and the run goes on.
+TEST_P(SetDateStopTest, EndsRunOrCountsError)
+{
+    const StopCase& c = GetParam();
+    ScopedTimeZone zone("UTC0");
+    TempDir dir;
+    std::vector<std::string> names(std::begin(kOrdered), std::end(kOrdered));
+    if (c.pFailingName)
+        names[kFailing] = c.pFailingName;
+    for (const std::string& name : names) dir.AddFile(name, kOldTime, kOldAccess);
+
+    const std::u16string failingName = DecodeUtf8(names[kFailing]);
+    RefusingLayer layer(SystemOsLayer(), names, failingName, c.op, c.nCode);
+    RecordingSink sink;
+    const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
+
+    const int64_t nNew = WithOffsetNow(2012, 9, 26, 8, 48, 31);
+    EXPECT_EQ(result.nFiles, names.size());
+    if (c.pTextFormat) {
+        EXPECT_TRUE(result.bStopped);
+        EXPECT_EQ(result.nStopIndex, kFailing);
+        EXPECT_EQ(result.nChanged, kFailing);
+        EXPECT_EQ(result.nErrors, 0u);
+        std::u16string strExpected = c.pTextFormat;
+        const size_t nAt = strExpected.find(u"%1");
+        if (nAt != std::u16string::npos)
+            strExpected.replace(nAt, 2, dir.PathU16() + u"/" + failingName);
+        if (strExpected == u"EINVAL")
+            strExpected = SystemOsLayer().GetErrorText(EINVAL);
+        EXPECT_EQ(EncodeUtf8(result.strStopReason), EncodeUtf8(strExpected));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(dir.ModTime(names[i]), i < kFailing ? nNew : kOldTime) << names[i];
+    } else {
+        EXPECT_FALSE(result.bStopped);
+        EXPECT_EQ(result.nChanged, names.size() - 1);
+        EXPECT_EQ(result.nErrors, 1u);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i != kFailing)
+                EXPECT_EQ(dir.ModTime(names[i]), nNew) << names[i];
+            else if (dir.Exists(names[i]))
+                EXPECT_EQ(dir.ModTime(names[i]), kOldTime) << names[i];
+        }
+    }
+    for (const std::string& name : names) {
+        if (dir.Exists(name))
+            EXPECT_EQ(dir.AccessTime(name), kOldAccess) << name;
+    }
+}
+
+const StopCase kStopCases[] = {
+    {RefusingLayer::Op::checkWritable, EACCES, nullptr, u"Zugriff auf %1 wurde verweigert."},
+    {RefusingLayer::Op::checkWritable, EROFS, nullptr, u"Zugriff auf %1 wurde verweigert."},
+    {RefusingLayer::Op::setTime, EPERM, nullptr, u"Zugriff auf %1 wurde verweigert."},
+    {RefusingLayer::Op::setTime, ETXTBSY, nullptr, u"Freigabeverletzung beim Zugriff auf %1."},
+    // A date in 1965 lies before the time stamp's range: the system's invalid-argument text.
+    {RefusingLayer::Op::none, 0, "1965.01.01_00.00.00.jpg", u"EINVAL"},
+    // Gone between the scan and the write: an error, the run goes on.
+    {RefusingLayer::Op::vanishBeforeCheck, 0, nullptr, nullptr},
+    {RefusingLayer::Op::vanishBeforeWrite, 0, nullptr, nullptr},
+    {RefusingLayer::Op::vanishBeforeCheck, 0, "1965.01.01_00.00.00.jpg", nullptr},
+    // Not writable, but a date before 1900 cannot be written anyway: only counted.
+    {RefusingLayer::Op::checkWritable, EACCES, "1850.01.01_00.00.00.jpg", nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
+
+}  // namespace

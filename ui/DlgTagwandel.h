@@ -1,0 +1,55 @@
+// The set-date dialog: dates read out of the file names, shifted by a correction and written
+// into the files as their modification times.
+#pragma once
+
+#include <cstdint>
+
+#include <QFont>
+#include <QIcon>
+
+#include "ui/Dialog.h"
+
+class CNeuListCtrl;
+class DirectoryEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CDlgTagwandel : public CDialog {
+    Q_OBJECT
+public:
+    explicit CDlgTagwandel(QWidget* pParent = nullptr);
+    ~CDlgTagwandel() override;
+
+    // true loads the directory from the settings file into its field, false saves it there.
+    void LoadSaveSettings(bool bLoad);
+    // Removes all rows and columns of the list and sets the three columns.
+    void InitFileList();
+    // One run: the preview (true) or the job (false). Returns true when the run went
+    // through to the end; false when it stopped before the scan (no directory, No at the
+    // confirmation) or when the job ended early at a file (after the stop box).
+    bool ProcessFiles(bool bPreview);
+
+    // The correction in seconds; refreshed from its field at every run, set by the calculator.
+    int32_t nKorrekturzeit = 0;
+
+    QLabel* m_staticHeading = nullptr;           // 1005
+    DirectoryEdit* m_editVerzeichnis = nullptr;  // 1000
+    QLabel* m_staticBeispiel = nullptr;          // 1006, the count line
+    CNeuListCtrl* m_listFiles = nullptr;         // 1010
+    QLineEdit* m_editKorrektur = nullptr;        // 1011
+    QPushButton* m_buttonStart = nullptr;        // 1
+    QPushButton* m_buttonAbbrechen = nullptr;    // 2
+    QPushButton* m_buttonBerechnen = nullptr;    // 1012
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void OnOptionChanged();
+    void OnBnClickedBerechnen();
+
+    QFont m_font;  // the heading's
+    QIcon m_hIcon;
+};
