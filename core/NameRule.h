@@ -1,0 +1,77 @@
+// The naming rule of the rename job: date patterns, the new name of one file and the counter
+// that tells a taken name apart.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/DateValue.h"
+#include "core/Scan.h"
+
+class OsLayer;
+
+// The six date patterns, in the order of the pattern box. The settings keep the pattern text,
+// the dialog an index into this table.
+inline constexpr std::array<std::u16string_view, 6> DateFormatTable = {
+    u"%Y.%m.%d_%H.%M.%S", u"%y.%m.%d_%H.%M.%S", u"%Y.%m.%d.%H.%M.%S",
+    u"%y.%m.%d.%H.%M.%S", u"%Y%m%d%H%M%S",      u"%y%m%d%H%M%S",
+};
+
+// The pattern at an index of the table; the empty pattern for -1 or any other index outside.
+std::u16string_view DateFormatAt(int nFormatIndex);
+
+// The one moment formatted with each pattern, in table order: the entries of the pattern box.
+std::array<std::u16string, 6> FormatExamples(const CDateValue& dt);
+
+// A path cut into its parts. There are no drive letters here: strDrive is always empty.
+struct PathParts {
+    std::u16string strDrive;
+    std::u16string strDir;   // up to and including the last "/"
+    std::u16string strName;  // the stem: the name up to its last dot
+    std::u16string strExt;   // the last dot and what follows; empty when the name has no dot
+
+    bool operator==(const PathParts&) const = default;
+};
+
+// Longest directory part, stem or extension that SplitPath accepts, in UTF-16 units.
+inline constexpr size_t kMaxPathPart = 255;
+
+// Splits at the last "/" and at the last dot of the name part. Only "/" separates; a
+// backslash or a colon is an ordinary character. When the directory part, the stem or the
+// extension is longer than kMaxPathPart, all four parts are empty.
+PathParts SplitPath(std::u16string_view path);
+
+// The inputs of one preview or rename run, read from the dialog's controls (or the command
+// line) just before the run.
+struct NameOptions {
+    int nFormatIndex = 0;        // 0..5 into DateFormatTable; -1: no pattern, no date part
+    bool bMitDateiname = false;  // append "_" and the old stem after the date
+    std::u16string strPostFix;   // appended verbatim after the date (and the stem)
+    int32_t nKorrekturzeit = 0;  // seconds added to the modification time
+};
+
+// The new name of a file, without directory and without counter: the corrected time in the
+// pattern, then "_" + old stem when asked for, then the fixed text, then the old extension.
+// Applies the rule as it stands: it neither refuses nor repairs anything, so a record with an
+// invalid or out-of-range date gets "Invalid DateTime" as its date part (the job refuses such
+// names, see core/RenameJob.h).
+std::u16string BuildNewName(const RescureData& record, const NameOptions& options);
+
+// True when anything exists under the path (a dangling link too); any failure to look
+// counts as free.
+bool PathExists(OsLayer& os, std::u16string_view path);
+
+// The counter variant n (n >= 1) of a file name: stem + "." + n + extension, the parts as
+// SplitPath sees the name. nullopt when the name is empty or its stem or extension is longer
+// than kMaxPathPart, so that no variant can be formed.
+std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n);
+
+// The target itself when nothing exists under it, else the first counter variant 1, 2, 3 ...
+// that is free, each built from the unsuffixed target. Variants are formed from the name
+// after the last "/" and stay in the target's directory however long that is. nullopt when
+// the target is taken and its name cannot carry a counter (see CounterName).
+// This tests every candidate on disk; the rename job gets the same answers in linear time.
+std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target);

@@ -1,0 +1,81 @@
+// The rename job: every file of one directory gets the name the naming rule gives it, or, in
+// a preview, is shown with that name. Used by the rename dialog and the command line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/JobMode.h"
+#include "core/NameRule.h"
+#include "core/Scan.h"
+
+class OsLayer;
+
+// Texts of the new-name column for a file that will not be renamed.
+inline constexpr std::u16string_view kNotRenamedInvalidDate =
+    u"(wird nicht umbenannt: Ungültiges Datum)";
+inline constexpr std::u16string_view kNotRenamedInvalidName =
+    u"(wird nicht umbenannt: Ungültiger Dateiname)";
+inline constexpr std::u16string_view kNotRenamedNameTooLong =
+    u"(wird nicht umbenannt: Dateiname zu lang)";
+
+// Messages of a run for a file that is not renamed for the job's own reasons (a failed
+// rename reports the system's text instead).
+inline constexpr std::u16string_view kMessageInvalidDate =
+    u"Das Änderungsdatum der Datei ist ungültig; die Datei wird nicht umbenannt.";
+inline constexpr std::u16string_view kMessageInvalidName = u"Ungültiger Dateiname";
+
+// What the job reports, record by record in scan order. Every callback is called
+// synchronously from ProcessRenameJob, so a dialog may show a message box inside one and the
+// job waits for it.
+class RenameJobSink {
+public:
+    virtual ~RenameJobSink() = default;
+
+    // Once, after the scan, before any record: the number of records.
+    virtual void OnScanned(size_t nFiles) { (void)nFiles; }
+    // Preview only, once per record. strDate: the modification time as found (no correction)
+    // in the display form. strNewName: the name the file will get, counter included, without
+    // directory; or one of the kNotRenamed... texts.
+    virtual void OnPreviewRow(const RescureData& record, const std::u16string& strDate,
+                              const std::u16string& strNewName)
+    {
+        (void)record, (void)strDate, (void)strNewName;
+    }
+    // Run only: the file now carries strNewName (without directory).
+    virtual void OnFileRenamed(const RescureData& record, const std::u16string& strNewName)
+    {
+        (void)record, (void)strNewName;
+    }
+    // Run only: the file keeps its name. strMessage is the system's text for the error (empty
+    // when the system has none) or one of the kMessage... texts.
+    virtual void OnFileFailed(const RescureData& record, const std::u16string& strMessage)
+    {
+        (void)record, (void)strMessage;
+    }
+};
+
+struct RenameJobResult {
+    size_t nFiles = 0;    // records of the scan
+    size_t nRenamed = 0;  // run: files renamed; preview: files that would be renamed
+    size_t nFailed = 0;   // run: files not renamed; preview: files shown as not renamed
+};
+
+// Scans dir (the text as entered; the records' prefix is dir + "/") and works through the
+// records in scan order. Each record's target is BuildNewName in the record's directory, or
+// its first free counter variant, with these refusals: a record whose date is invalid or
+// whose corrected date lies outside the years 100 to 9999 (when a pattern is chosen), and a
+// name that no file can carry (empty, ".", "..", or holding "/" or NUL) are never renamed;
+// a taken name whose stem or extension is too long for a counter fails with the system's
+// text for ENAMETOOLONG.
+//
+// A name is free when it is neither in the directory as the earlier records of this pass
+// have left it nor found on disk. The preview is a dry run of exactly these steps, so each
+// row names the file the run will produce while nothing else changes the directory. The run
+// renames without ever replacing: when another program has taken a name in the meantime, the
+// next counter is tried; any other failure leaves that file as it is and the run goes on.
+//
+// An empty dir scans nothing. Nothing is asked or confirmed here; that is the caller's.
+RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
+                                 JobMode mode, RenameJobSink& sink);

@@ -1,0 +1,400 @@
+// Tests of the rename job on a real temporary directory: preview and run, counters, refusals
+// and failures injected through the OS layer.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/RenameJob.h"
+#include "core/Utf16.h"
+#include "platform/OsLayer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int64_t kMay = 1335880989;  // 2012-05-01 14:03:09 UTC
+constexpr const char* kMayName = "2012.05.01_14.03.09";
+
+std::string Narrow(std::u16string_view text)
+{
+    return EncodeUtf8(text);
+}
+
+// Every name in a directory, sorted.
+std::vector<std::string> ListNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Collects what the job reports. Rows and renames as "old -> new" lines, in order.
+struct RecordingSink : RenameJobSink {
+    void OnScanned(size_t n) override { nScanned = n; }
+    void OnPreviewRow(const RescureData& r, const std::u16string& strDate,
+                      const std::u16string& strNewName) override
+    {
+        rows.push_back(Narrow(r.m_strName) + " -> " + Narrow(strNewName));
+        dates.push_back(Narrow(strDate));
+    }
+    void OnFileRenamed(const RescureData& r, const std::u16string& strNewName) override
+    {
+        rows.push_back(Narrow(r.m_strName) + " -> " + Narrow(strNewName));
+    }
+    void OnFileFailed(const RescureData& r, const std::u16string& strMessage) override
+    {
+        failures.push_back(Narrow(r.m_strName) + ": " + Narrow(strMessage));
+    }
+    size_t nScanned = 0;
+    std::vector<std::string> rows;
+    std::vector<std::string> dates;
+    std::vector<std::string> failures;
+};
+
+class RenameJobTest : public testing::Test {
+protected:
+    RecordingSink Run(JobMode mode, const NameOptions& options, OsLayer& os = SystemOsLayer())
+    {
+        RecordingSink sink;
+        result = ProcessRenameJob(os, m_dir.PathU16(), options, mode, sink);
+        EXPECT_EQ(sink.nScanned, result.nFiles);
+        return sink;
+    }
+    // The preview, then the run: the run must do exactly what the preview showed.
+    RecordingSink PreviewThenRun(const NameOptions& options, OsLayer& os = SystemOsLayer())
+    {
+        const RecordingSink preview = Run(JobMode::preview, options, os);
+        RecordingSink run = Run(JobMode::run, options, os);
+        std::vector<std::string> shown;
+        for (const std::string& row : preview.rows)
+            if (row.find("(wird nicht umbenannt") == std::string::npos)
+                shown.push_back(row);
+        EXPECT_EQ(run.rows, shown);
+        return run;
+    }
+
+    ScopedTimeZone m_tz{"UTC0"};
+    TempDir m_dir;
+    RenameJobResult result;
+    const NameOptions m_plain{0, false, u"", 0};
+};
+
+TEST_F(RenameJobTest, TwoFilesOfOneSecondGetPlainNameAndCounterInPreviewAndRun)
+{
+    m_dir.AddFile("a.jpg", kMay);
+    m_dir.AddFile("b.jpg", kMay);
+    const RecordingSink preview = Run(JobMode::preview, m_plain);
+    ASSERT_EQ(preview.rows.size(), 2u);
+    const std::string first = preview.rows[0].substr(0, 5);
+    const std::string second = preview.rows[1].substr(0, 5);
+    EXPECT_EQ(preview.rows[0], first + " -> " + kMayName + ".jpg");
+    EXPECT_EQ(preview.rows[1], second + " -> " + kMayName + ".1.jpg");
+    EXPECT_EQ(preview.dates,
+              (std::vector<std::string>{"01.05.2012 14:03:09", "01.05.2012 14:03:09"}));
+    EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+
+    const RecordingSink run = Run(JobMode::run, m_plain);
+    EXPECT_EQ(run.rows, preview.rows);
+    EXPECT_EQ(result.nRenamed, 2u);
+    EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{std::string(kMayName) + ".1.jpg",
+                                                                 std::string(kMayName) + ".jpg"}));
+}
+
+TEST_F(RenameJobTest, FileCarryingItsOwnTargetGetsCounterThenGoesBack)
+{
+    const std::string plain = std::string(kMayName) + ".JPG";
+    m_dir.AddFile(plain, kMay);
+    PreviewThenRun(m_plain);
+    EXPECT_EQ(ListNames(m_dir.Path()),
+              (std::vector<std::string>{std::string(kMayName) + ".1.JPG"}));
+    PreviewThenRun(m_plain);
+    EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{plain}));
+}
+
+TEST_F(RenameJobTest, NameWithoutExtensionGetsCounterBeforeItsLastDot)
+{
+    m_dir.AddFile("README", kMay);
+    m_dir.AddDir("2012.05.01.14.03.09");  // a directory takes the plain name
+    const RecordingSink run = PreviewThenRun({2, false, u"", 0});
+    EXPECT_EQ(run.rows, (std::vector<std::string>{"README -> 2012.05.01.14.03.1.09"}));
+}
+
+// The reference: every candidate tested one by one, against the directory as the earlier
+// records leave it (a model of the names, filled from the real listing).
+std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOptions& options)
+{
+    struct ModelOs : OsLayerWrapper {
+        ModelOs() : OsLayerWrapper(SystemOsLayer()) {}
+        bool PathExists(std::u16string_view path) override
+        {
+            return paths.count(std::u16string(path));
+        }
+        std::set<std::u16string> paths;
+    } model;
+    SystemOsLayer().ListDirectory(dir,
+                                  [&](DirEntry& e) { model.paths.insert(dir + u"/" + e.strName); });
+    RescureDataArray records;
+    ScanDirectory(SystemOsLayer(), dir, records);
+    std::vector<std::string> rows;
+    for (const RescureData& r : records) {
+        const std::optional<std::u16string> path =
+            FindFreePath(model, r.m_strPath + BuildNewName(r, options));
+        model.paths.erase(r.FullPath());
+        model.paths.insert(*path);
+        rows.push_back(Narrow(r.m_strName) + " -> " +
+                       Narrow(SplitPath(*path).strName + SplitPath(*path).strExt));
+    }
+    return rows;
+}
+
+TEST_F(RenameJobTest, MixedDirectoryMatchesTestingEveryCounterOnDisk)
+{
+    // Records that carry counter names of their own target free them while the pass goes
+    // on; a later file of the same second must get the gap, exactly as one-by-one testing
+    // gives it.
+    const std::string t(kMayName);
+    for (const std::string& name :
+         std::vector<std::string>{t + ".jpg", t + ".2.jpg", t + ".1.jpg", "a.jpg", "b.jpg",
+                                  t + ".4.jpg", "c.jpg", "d.jpg", "e.png", t + ".png", "f.jpg"})
+        m_dir.AddFile(name, kMay);
+    m_dir.AddFile("g.jpg", kMay + 1);
+    m_dir.AddFile("h.jpg", kMay - 1);
+    m_dir.AddDir(t + ".3.jpg");
+    const std::vector<std::string> reference = ReferenceRows(m_dir.PathU16(), m_plain);
+
+    const RecordingSink run = PreviewThenRun(m_plain);
+    EXPECT_EQ(run.rows, reference);
+    EXPECT_EQ(result.nRenamed, 13u);
+    EXPECT_EQ(ListNames(m_dir.Path()).size(), 14u);
+}
+
+TEST_F(RenameJobTest, FiveThousandFilesOfOneSecondNeedLinearLookups)
+{
+    constexpr int n = 5000;
+    for (int i = 0; i < n; ++i) m_dir.AddFile("f" + std::to_string(i) + ".jpg", kMay);
+    struct CountingOs : OsLayerWrapper {
+        CountingOs() : OsLayerWrapper(SystemOsLayer()) {}
+        bool PathExists(std::u16string_view path) override
+        {
+            ++nCalls;
+            return m_target.PathExists(path);
+        }
+        int nCalls = 0;
+    } os;
+
+    for (JobMode mode : {JobMode::preview, JobMode::run}) {
+        os.nCalls = 0;
+        const RecordingSink sink = Run(mode, m_plain, os);
+        ASSERT_EQ(sink.rows.size(), static_cast<size_t>(n));
+        std::set<std::string> got;
+        for (const std::string& row : sink.rows) got.insert(row.substr(row.find(" -> ") + 4));
+        std::set<std::string> expected = {std::string(kMayName) + ".jpg"};
+        for (int k = 1; k < n; ++k)
+            expected.insert(std::string(kMayName) + "." + std::to_string(k) + ".jpg");
+        EXPECT_EQ(got, expected);
+        EXPECT_LE(os.nCalls, 2 * n) << "lookups on disk";
+    }
+    EXPECT_EQ(ListNames(m_dir.Path()).size(), static_cast<size_t>(n));
+}
+
+// Makes the rename of chosen sources fail with an error code.
+struct FailingRenameOs : OsLayerWrapper {
+    FailingRenameOs() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
+    {
+        const std::u16string name(from.substr(from.rfind(u'/') + 1));
+        if (failing.count(name))
+            return OsError{failing[name], std::u16string(from), u""};
+        return m_target.RenameNoReplace(from, to);
+    }
+    std::map<std::u16string, int> failing;
+};
+
+TEST_F(RenameJobTest, FailedRenameIsReportedOnceWithTheSystemTextAndTheRunGoesOn)
+{
+    m_dir.AddFile("a.jpg", kMay);
+    m_dir.AddFile("b.jpg", kMay + 1);
+    m_dir.AddFile("c.jpg", kMay + 2);
+    FailingRenameOs os;
+    os.failing[u"b.jpg"] = EACCES;
+    const RecordingSink run = Run(JobMode::run, m_plain, os);
+    EXPECT_EQ(run.failures,
+              (std::vector<std::string>{"b.jpg: " + Narrow(SystemOsLayer().GetErrorText(EACCES))}));
+    EXPECT_EQ(result.nRenamed, 2u);
+    EXPECT_EQ(result.nFailed, 1u);
+    EXPECT_EQ(
+        ListNames(m_dir.Path()),
+        (std::vector<std::string>{"2012.05.01_14.03.09.jpg", "2012.05.01_14.03.11.jpg", "b.jpg"}));
+}
+
+// Another program creates the target between the lookup and the rename.
+struct RacingOs : OsLayerWrapper {
+    explicit RacingOs(int nRaces) : OsLayerWrapper(SystemOsLayer()), nRacesLeft(nRaces) {}
+    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
+    {
+        if (nRacesLeft-- > 0) {
+            const int fd = open(EncodeUtf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) {
+                (void)!write(fd, "other", 5);
+                close(fd);
+            }
+        }
+        return m_target.RenameNoReplace(from, to);
+    }
+    int nRacesLeft;
+};
+
+TEST_F(RenameJobTest, NameTakenBetweenLookupAndRenameTakesTheNextCounter)
+{
+    m_dir.AddFile("x.jpg", kMay, -1, "mine");
+    RacingOs os(2);
+    const RecordingSink run = Run(JobMode::run, m_plain, os);
+    EXPECT_TRUE(run.failures.empty());
+    EXPECT_EQ(run.rows, (std::vector<std::string>{"x.jpg -> 2012.05.01_14.03.09.2.jpg"}));
+    EXPECT_EQ(ReadAll(m_dir / "2012.05.01_14.03.09.jpg"), "other");
+    EXPECT_EQ(ReadAll(m_dir / "2012.05.01_14.03.09.1.jpg"), "other");
+    EXPECT_EQ(ReadAll(m_dir / "2012.05.01_14.03.09.2.jpg"), "mine");
+}
+
+TEST_F(RenameJobTest, NameTakenAtEveryRenameEndsInAFailureNotAnEndlessRun)
+{
+    m_dir.AddFile("x.jpg", kMay, -1, "mine");
+    m_dir.AddFile("y.jpg", kMay + 1, -1, "mine too");
+    RacingOs os(1 << 20);
+    const RecordingSink run = Run(JobMode::run, m_plain, os);
+    ASSERT_EQ(run.failures.size(), 2u);
+    EXPECT_EQ(run.failures[0].substr(0, 6), "x.jpg:");
+    EXPECT_NE(run.failures[0].find(Narrow(SystemOsLayer().GetErrorText(EEXIST))),
+              std::string::npos);
+    EXPECT_EQ(ReadAll(m_dir / "x.jpg"), "mine");
+    EXPECT_EQ(ReadAll(m_dir / "y.jpg"), "mine too");
+}
+
+struct RefusedCase {
+    const char* label;
+    std::u16string_view postFix;
+    int nFormatIndex;
+    bool bMitDateiname;
+    const char* fileName;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedCase& c)
+{
+    return os << c.label;
+}
+
+class RefusedNameTest : public RenameJobTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedNameTest, FileKeepsItsNameAndNothingLeavesTheDirectory)
+{
+    const RefusedCase& c = GetParam();
+    const std::string sub = "sub";
+    m_dir.AddDir(sub);
+    m_dir.AddFile(c.fileName, kMay);
+    const std::vector<std::string> before = ListNames(m_dir.Path());
+    const NameOptions options{c.nFormatIndex, c.bMitDateiname, std::u16string(c.postFix), 0};
+
+    const RecordingSink preview = Run(JobMode::preview, options);
+    EXPECT_EQ(preview.rows, (std::vector<std::string>{std::string(c.fileName) + " -> " +
+                                                      Narrow(kNotRenamedInvalidName)}));
+    const RecordingSink run = Run(JobMode::run, options);
+    EXPECT_EQ(run.failures, (std::vector<std::string>{std::string(c.fileName) + ": " +
+                                                      Narrow(kMessageInvalidName)}));
+    EXPECT_EQ(result.nRenamed, 0u);
+    EXPECT_EQ(ListNames(m_dir.Path()), before);
+    EXPECT_TRUE(ListNames(m_dir / sub).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedNameTest,
+    testing::Values(RefusedCase{"slash_into_subdirectory", u"/../sub/x", 0, false, "a.jpg"},
+                    RefusedCase{"slash_at_end", u"/", 0, false, "a"},
+                    RefusedCase{"nul", std::u16string_view(u"x\0y", 3), 0, false, "a.jpg"},
+                    RefusedCase{"empty_name", u"", -1, false, "README"},
+                    RefusedCase{"dot", u".", -1, false, "README"},
+                    RefusedCase{"dotdot", u"..", -1, false, "README"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(RenameJobTest, InvalidOrOutOfRangeDateIsNeverRenamed)
+{
+    m_dir.AddSymlink("dangling.jpg", "missing");
+    const RecordingSink preview = Run(JobMode::preview, m_plain);
+    EXPECT_EQ(preview.rows,
+              (std::vector<std::string>{"dangling.jpg -> " + Narrow(kNotRenamedInvalidDate)}));
+    EXPECT_EQ(preview.dates, (std::vector<std::string>{"Invalid DateTime"}));
+    const RecordingSink run = Run(JobMode::run, m_plain);
+    EXPECT_EQ(run.failures,
+              (std::vector<std::string>{"dangling.jpg: " + Narrow(kMessageInvalidDate)}));
+    EXPECT_TRUE(m_dir.Exists("dangling.jpg"));
+
+    // Without a pattern the date does not enter the name, so the file is renamed.
+    const RecordingSink noPattern = Run(JobMode::run, {-1, true, u"", 0});
+    EXPECT_EQ(noPattern.rows, (std::vector<std::string>{"dangling.jpg -> _dangling.jpg"}));
+
+    // A correction that moves a date past the year 9999.
+    struct LateOs : OsLayerWrapper {
+        LateOs() : OsLayerWrapper(SystemOsLayer()) {}
+        OsError ListDirectory(std::u16string_view dir,
+                              const std::function<void(DirEntry&)>& sink) override
+        {
+            return m_target.ListDirectory(dir, [&](DirEntry& e) {
+                e.bTimeValid = true;
+                e.nModSeconds = 253402300799;  // 9999-12-31 23:59:59 UTC
+                sink(e);
+            });
+        }
+    } late;
+    const RecordingSink lastSecond = Run(JobMode::preview, m_plain, late);
+    EXPECT_EQ(lastSecond.rows,
+              (std::vector<std::string>{"_dangling.jpg -> 9999.12.31_23.59.59.jpg"}));
+    const RecordingSink beyond = Run(JobMode::run, {0, false, u"", 1}, late);
+    EXPECT_EQ(beyond.failures,
+              (std::vector<std::string>{"_dangling.jpg: " + Narrow(kMessageInvalidDate)}));
+    EXPECT_TRUE(m_dir.Exists("_dangling.jpg"));
+}
+
+TEST_F(RenameJobTest, UndecodableByteOfTheOldNameIsKept)
+{
+    m_dir.AddFile("caf\xFF.jpg", kMay);
+    const RecordingSink run = PreviewThenRun({4, true, u"", 0});
+    EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{"20120501140309_caf\xFF.jpg"}));
+}
+
+TEST_F(RenameJobTest, MissingOrEmptyDirectoryScansNothing)
+{
+    for (const std::u16string& dir : {std::u16string(), m_dir.PathU16() + u"/missing"}) {
+        RecordingSink sink;
+        sink.nScanned = 99;
+        result = ProcessRenameJob(SystemOsLayer(), dir, m_plain, JobMode::run, sink);
+        EXPECT_EQ(sink.nScanned, 0u);
+        EXPECT_EQ(result.nFiles + result.nRenamed + result.nFailed, 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The directory field with its folder button.
+#include "ui/DirectoryEdit.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+DirectoryEdit::DirectoryEdit(QWidget* pParent)
+    : QWidget(pParent), m_pEdit(new QLineEdit(this)), m_pButton(new QToolButton(this))
+{
+    auto* pLayout = new QHBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(2);
+    pLayout->addWidget(m_pEdit, 1);
+    pLayout->addWidget(m_pButton);
+    m_pButton->setText(QStringLiteral("..."));
+    m_pButton->setToolTip(tr("Verzeichnis auswählen"));
+    setFocusProxy(m_pEdit);
+    setSizePolicy(m_pEdit->sizePolicy());
+    connect(m_pEdit, &QLineEdit::textChanged, this, &DirectoryEdit::textChanged);
+    connect(m_pButton, &QToolButton::clicked, this, &DirectoryEdit::Browse);
+}
+
+QString DirectoryEdit::text() const
+{
+    return m_pEdit->text();
+}
+
+void DirectoryEdit::setText(const QString& text)
+{
+    m_pEdit->setText(text);
+}
+
+void DirectoryEdit::Browse()
+{
+    const QString strPicked = QFileDialog::getExistingDirectory(
+        this, tr("Verzeichnis auswählen"), m_pEdit->text(), QFileDialog::ShowDirsOnly);
+    if (!strPicked.isEmpty())
+        m_pEdit->setText(strPicked);
+}
