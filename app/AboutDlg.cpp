@@ -9,6 +9,7 @@
 
 #include "core/Version.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 
 CAboutDlg::CAboutDlg(QWidget* pParent)
     : CDialog(pParent),
@@ -20,7 +21,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     setWindowTitle(QStringLiteral("Info über Wandeltag"));
 
     auto* pIcon = new QLabel(this);
-    pIcon->setPixmap(QIcon(QStringLiteral(":/icons/wandeltag.svg")).pixmap(32, 32));
+    pIcon->setPixmap(ProgramIcon().pixmap(32, 32));
     pIcon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     auto* pProduct = new QLabel(QStringLiteral("Wandeltag, Version"), this);

@@ -10,6 +10,7 @@
 #include "core/StringTable.h"
 #include "ui/DlgTagwandel.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 #include "ui/WandeltagDlg.h"
 #include "ui_DlgAuswahl.h"
 
@@ -18,7 +19,7 @@ CDlgAuswahl::CDlgAuswahl(QWidget* pParent)
       m_pUi(new Ui::DlgAuswahl),
       m_pGroup(new QButtonGroup(this)),
       m_pMenu(new QMenu(this)),
-      m_hIcon(QStringLiteral(":/icons/wandeltag.svg"))
+      m_hIcon(ProgramIcon())
 {
     m_pUi->setupUi(this);
     m_pGroup->addButton(m_pUi->radio1021, 0);

@@ -7,10 +7,11 @@
 
 #include "app/DlgAuswahl.h"
 #include "core/Profile.h"
+#include "ui/Resources.h"
 
 CWandeltagApp::CWandeltagApp(int& argc, char** argv) : m_app(argc, argv)
 {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/wandeltag.svg")));
+    QApplication::setWindowIcon(ProgramIcon());
     // The job dialogs and message boxes are German whatever the user's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }

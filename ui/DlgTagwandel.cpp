@@ -19,6 +19,7 @@
 #include "ui/DlgKorrekturzeit.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
+#include "ui/Resources.h"
 #include "ui_DlgTagwandel.h"
 
 namespace {
@@ -62,7 +63,7 @@ private:
 }  // namespace
 
 CDlgTagwandel::CDlgTagwandel(QWidget* pParent)
-    : CDialog(pParent), m_hIcon(QStringLiteral(":/icons/wandeltag.svg"))
+    : CDialog(pParent), m_hIcon(ProgramIcon())
 {
     Ui::DlgTagwandel ui;
     ui.setupUi(this);

@@ -23,6 +23,7 @@
 #include "ui/DlgKorrekturzeit.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
+#include "ui/Resources.h"
 #include "ui_WandeltagDlg.h"
 
 namespace {
@@ -76,20 +77,7 @@ private:
 
 }  // namespace
 
-// The icon is a resource of the static ui library, which the linker keeps only when it is
-// referred to. Outside any namespace, as the resource's registration function is global.
-static const QString& IconPath()
-{
-    static const bool bRegistered = [] {
-        Q_INIT_RESOURCE(wandeltag);
-        return true;
-    }();
-    (void)bRegistered;
-    static const QString strPath = QStringLiteral(":/icons/wandeltag.svg");
-    return strPath;
-}
-
-CWandeltagDlg::CWandeltagDlg(QWidget* pParent) : CDialog(pParent), m_hIcon(IconPath())
+CWandeltagDlg::CWandeltagDlg(QWidget* pParent) : CDialog(pParent), m_hIcon(ProgramIcon())
 {
     Ui::WandeltagDlg ui;
     ui.setupUi(this);

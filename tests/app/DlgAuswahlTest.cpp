@@ -64,7 +64,10 @@ private slots:
                                                  "Änderungsdatum in die Datei schreiben"));
         QVERIFY(bChecked1021);
         QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
-        QVERIFY(!dlg.windowIcon().isNull());
+        // The icon really loads (resource registered, scalable image readable) at both ends
+        // of the sizes a desktop asks for.
+        QVERIFY(!dlg.windowIcon().pixmap(16, 16).isNull());
+        QVERIFY(!dlg.windowIcon().pixmap(256, 256).isNull());
     }
 
     // Whatever the previous run chose, every start shows the first job selected.
