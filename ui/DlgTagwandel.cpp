@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "core/Profile.h"
 #include "core/SetDateJob.h"
@@ -17,6 +18,7 @@
 #include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
 #include "ui/DlgKorrekturzeit.h"
+#include "ui/JobDialogLook.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
 #include "ui/Resources.h"
@@ -24,18 +26,8 @@
 
 namespace {
 
-const QColor kHeadingColor(10, 10, 250);
-const QColor kCountColor(10, 10, 200);
-
 constexpr char16_t kSection[] = u"Tagwandel";
 constexpr char16_t kKeyVerz[] = u"Verz";
-
-void SetTextColor(QLabel* pLabel, const QColor& color)
-{
-    QPalette pal = pLabel->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pLabel->setPalette(pal);
-}
 
 // Fills the list and the count line from the job's report.
 class ListSink : public SetDateSink {
@@ -84,18 +76,10 @@ CDlgTagwandel::CDlgTagwandel(QWidget* pParent)
     setTabOrder(m_listFiles, m_editKorrektur);
     setTabOrder(m_editKorrektur, m_buttonBerechnen);
 
-    // Sizes in the template's dialog units (a quarter of the average character width, an
-    // eighth of the character height), so the dialog opens in its old proportions at any
-    // font; the layouts never let it become too small for its texts.
-    const QFontMetrics fm(font());
-    const double dDluX = fm.averageCharWidth() / 4.0;
-    const double dDluY = fm.height() / 8.0;
-    m_editKorrektur->setMinimumWidth(std::max(
-        static_cast<int>(52 * dDluX), fm.horizontalAdvance(QStringLiteral("-2147483648")) + 8));
-    m_editKorrektur->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_listFiles->setMinimumHeight(6 * fm.height());  // a few rows at the smallest size
-    resize(
-        sizeHint().expandedTo(QSize(static_cast<int>(437 * dDluX), static_cast<int>(282 * dDluY))));
+    const DialogUnits units(this);
+    units.SizeCorrectionField(m_editKorrektur);
+    m_listFiles->setMinimumHeight(6 * QFontMetrics(font()).height());  // a few rows at least
+    resize(sizeHint().expandedTo(QSize(units.X(437), units.Y(282))));
 
     connect(m_editVerzeichnis, &DirectoryEdit::textChanged, this, &CDlgTagwandel::OnOptionChanged);
     connect(m_buttonBerechnen, &QPushButton::clicked, this, &CDlgTagwandel::OnBnClickedBerechnen);
@@ -110,25 +94,26 @@ bool CDlgTagwandel::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    m_font = m_staticHeading->font();
-    m_font.setPixelSize(14);  // the character height, not the cell height
-    m_font.setWeight(QFont::Bold);
-    m_staticHeading->setFont(m_font);
-    SetTextColor(m_staticHeading, kHeadingColor);
-    SetTextColor(m_staticBeispiel, kCountColor);
+    StyleHeadingAndCount(m_staticHeading, m_staticBeispiel, m_font);
 
     setWindowIcon(m_hIcon);
 
-    // The folder button belongs to the directory field itself.
-    LoadSaveSettings(true);
+    {
+        // Filling the fields would rebuild the preview once per field; one rebuild below
+        // shows the same, which matters when a folder holds many thousands of files.
+        const QSignalBlocker blockDir(m_editVerzeichnis);
+        const QSignalBlocker blockKorrektur(m_editKorrektur);
 
-    // Grid lines, full-row selection and movable headers are the list's own.
-    InitFileList();
+        // The folder button belongs to the directory field itself.
+        LoadSaveSettings(true);
 
-    // The correction starts at 0 every time; setting the text rebuilds the preview.
-    nKorrekturzeit = 0;
-    m_editKorrektur->setText(QStringLiteral("0"));
+        // Grid lines, full-row selection and movable headers are the list's own.
+        InitFileList();
 
+        // The correction starts at 0 every time.
+        nKorrekturzeit = 0;
+        m_editKorrektur->setText(QStringLiteral("0"));
+    }
     ProcessFiles(true);
 
     // The first tab stop has the focus when the dialog opens, so Enter presses Start.
@@ -211,6 +196,9 @@ void CDlgTagwandel::OnBnClickedBerechnen()
     if (dlg.DoModal() != IDOK)
         return;
     nKorrekturzeit = dlg.m_nKorrekturzeit;
-    m_editKorrektur->setText(QString::number(nKorrekturzeit));
+    {
+        const QSignalBlocker block(m_editKorrektur);  // one rebuild, not two
+        m_editKorrektur->setText(QString::number(nKorrekturzeit));
+    }
     ProcessFiles(true);
 }

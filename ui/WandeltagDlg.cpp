@@ -21,6 +21,7 @@
 #include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
 #include "ui/DlgKorrekturzeit.h"
+#include "ui/JobDialogLook.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
 #include "ui/Resources.h"
@@ -28,21 +29,11 @@
 
 namespace {
 
-const QColor kHeadingColor(10, 10, 250);
-const QColor kCountColor(10, 10, 200);
-
 constexpr char16_t kSection[] = u"Allg";
 constexpr char16_t kKeyVerz[] = u"Verz";
 constexpr char16_t kKeyFormat[] = u"Format";
 constexpr char16_t kKeyPostFix[] = u"PostFix";
 constexpr char16_t kKeyMitDateiname[] = u"MitDateiname";
-
-void SetTextColor(QLabel* pLabel, const QColor& color)
-{
-    QPalette pal = pLabel->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pLabel->setPalette(pal);
-}
 
 // Shows the job's report: the count line, the preview rows, one box per failed file.
 class DialogSink : public RenameJobSink {
@@ -108,19 +99,11 @@ CWandeltagDlg::CWandeltagDlg(QWidget* pParent) : CDialog(pParent), m_hIcon(Progr
     // did not choose.
     m_comboFormat->setCompleter(nullptr);
 
-    // Sizes in the template's dialog units (a quarter of the average character width, an
-    // eighth of the character height), so the dialog opens in its old proportions at any
-    // font; the layouts never let a field become too small for its text.
-    const QFontMetrics fm(font());
-    const double dDluX = fm.averageCharWidth() / 4.0;
-    const double dDluY = fm.height() / 8.0;
-    m_editPostFix->setMinimumWidth(static_cast<int>(106 * dDluX));
-    m_editKorrektur->setMinimumWidth(std::max(
-        static_cast<int>(52 * dDluX), fm.horizontalAdvance(QStringLiteral("-2147483648")) + 8));
-    m_editKorrektur->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_comboFormat->setMinimumWidth(static_cast<int>(134 * dDluX));
-    resize(
-        sizeHint().expandedTo(QSize(static_cast<int>(462 * dDluX), static_cast<int>(301 * dDluY))));
+    const DialogUnits units(this);
+    m_editPostFix->setMinimumWidth(units.X(106));
+    units.SizeCorrectionField(m_editKorrektur);
+    m_comboFormat->setMinimumWidth(units.X(134));
+    resize(sizeHint().expandedTo(QSize(units.X(462), units.Y(301))));
 
     connect(m_editVerzeichnis, &DirectoryEdit::textChanged, this, &CWandeltagDlg::OnOptionChanged);
     connect(m_comboFormat, &QComboBox::currentIndexChanged, this, &CWandeltagDlg::OnFormatSelected);
@@ -141,24 +124,26 @@ bool CWandeltagDlg::OnInitDialog()
     setWindowIcon(m_hIcon);
     // The folder button belongs to the directory field itself.
 
-    FillFormatCombo();
-    // After the combo is filled: the stored pattern selects one of its entries.
-    LoadSaveSettings(true);
+    {
+        // Filling the fields would rebuild the preview once per field; one rebuild below
+        // shows the same, which matters when a folder holds many thousands of files.
+        const QSignalBlocker blockDir(m_editVerzeichnis);
+        const QSignalBlocker blockPostFix(m_editPostFix);
+        const QSignalBlocker blockKorrektur(m_editKorrektur);
 
-    m_font = m_staticHeading->font();
-    m_font.setPixelSize(14);  // the character height, not the cell height
-    m_font.setWeight(QFont::Bold);
-    m_staticHeading->setFont(m_font);
-    SetTextColor(m_staticHeading, kHeadingColor);
-    SetTextColor(m_staticBeispiel, kCountColor);
+        FillFormatCombo();
+        // After the combo is filled: the stored pattern selects one of its entries.
+        LoadSaveSettings(true);
 
-    // Grid lines, full-row selection and movable headers are the list's own.
-    InitFileList();
+        StyleHeadingAndCount(m_staticHeading, m_staticBeispiel, m_font);
 
-    // The correction starts at 0 every time and is never stored; setting the text rebuilds.
-    nKorrekturzeit = 0;
-    m_editKorrektur->setText(QStringLiteral("0"));
+        // Grid lines, full-row selection and movable headers are the list's own.
+        InitFileList();
 
+        // The correction starts at 0 every time and is never stored.
+        nKorrekturzeit = 0;
+        m_editKorrektur->setText(QStringLiteral("0"));
+    }
     ProcessFiles(true);
 
     // The first control that takes the focus.
@@ -282,6 +267,9 @@ void CWandeltagDlg::OnBnClickedBerechnen()
     if (dlg.DoModal() != IDOK)
         return;
     nKorrekturzeit = dlg.m_nKorrekturzeit;
-    m_editKorrektur->setText(QString::number(nKorrekturzeit));
+    {
+        const QSignalBlocker block(m_editKorrektur);  // one rebuild, not two
+        m_editKorrektur->setText(QString::number(nKorrekturzeit));
+    }
     ProcessFiles(true);
 }

@@ -1,0 +1,99 @@
+// How often the job dialogs list their directory: once when they open, once per change,
+// once for a calculator result. A folder of many thousands of files must not be listed
+// again and again for one user action.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/Profile.h"
+#include "platform/OsLayer.h"
+#include "support/ModalAnswer.h"
+#include "support/TempDir.h"
+#include "ui/DirectoryEdit.h"
+#include "ui/DlgKorrekturzeit.h"
+#include "ui/DlgTagwandel.h"
+#include "ui/WandeltagDlg.h"
+
+namespace {
+class CountingOs : public OsLayerWrapper {
+public:
+    CountingOs() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError ListDirectory(std::u16string_view dir,
+                          const std::function<void(DirEntry&)>& sink) override
+    {
+        ++m_nListings;
+        return m_target.ListDirectory(dir, sink);
+    }
+    int m_nListings = 0;
+};
+
+// Opens the dialog, then counts the listings after opening, after a keystroke in the
+// correction field and after a calculator result.
+template <class Dialog>
+QList<int> CountListings(CountingOs& os)
+{
+    QList<int> counts;
+    Dialog dlg;
+    AnswerNextModal([&](QWidget* pModal) {
+        auto* pDlg = static_cast<Dialog*>(pModal);
+        counts << os.m_nListings;
+        QTest::keyClick(pDlg->m_editKorrektur, Qt::Key_5);
+        counts << os.m_nListings;
+        AnswerNextModal(
+            [&](QWidget* pCalc) {
+                auto* pCalcDlg = static_cast<CDlgKorrekturzeit*>(pCalc);
+                pCalcDlg->m_editSekunden->setText(QStringLiteral("3600"));
+                pCalcDlg->accept();
+            },
+            pModal);
+        pDlg->m_buttonBerechnen->click();
+        counts << os.m_nListings;
+        counts << pDlg->m_editKorrektur->text().toInt();
+        pDlg->reject();
+    });
+    dlg.DoModal();
+    return counts;
+}
+}  // namespace
+
+class RebuildCountTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_pFiles = new TempDir;
+        m_pFiles->AddFile("2012.09.26_08.48.31.jpg", 1348649311);
+        m_pSettings = new TempDir;
+        SetProfileName(m_pSettings->PathU16() + u"/Wandeltag.ini");
+        const std::u16string dir = m_pFiles->PathU16();
+        WriteProfileString(u"Allg", u"Verz", dir);
+        WriteProfileString(u"Allg", u"PostFix", u"_x");
+        WriteProfileString(u"Tagwandel", u"Verz", dir);
+    }
+    void cleanup()
+    {
+        delete m_pSettings;
+        delete m_pFiles;
+    }
+
+    void renameDialog()
+    {
+        CountingOs os;
+        ScopedOsLayer scoped(os);
+        QCOMPARE(CountListings<CWandeltagDlg>(os), (QList<int>{1, 2, 3, 3600}));
+    }
+
+    void setDateDialog()
+    {
+        CountingOs os;
+        ScopedOsLayer scoped(os);
+        QCOMPARE(CountListings<CDlgTagwandel>(os), (QList<int>{1, 2, 3, 3600}));
+    }
+
+private:
+    TempDir* m_pFiles = nullptr;
+    TempDir* m_pSettings = nullptr;
+};
+
+QTEST_MAIN(RebuildCountTest)
+#include "RebuildCountTest.moc"
