@@ -5,37 +5,6 @@
 
 namespace {
 
-// Length of the valid UTF-8 sequence that starts at p[0] (at most n bytes available), or 0.
-// Overlong forms, encoded surrogates and values above U+10FFFF are not valid.
-size_t ValidSequenceLength(const unsigned char* p, size_t n)
-{
-    const unsigned char c = p[0];
-    size_t nLength = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        nLength = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        nLength = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        nLength = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    }
-    if (nLength == 0 || nLength > n || p[1] < lo || p[1] > hi)
-        return 0;
-    for (size_t k = 2; k < nLength; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-    }
-    return nLength;
-}
-
 void AppendHexByte(std::string& out, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -73,7 +42,7 @@ void AppendEscaped(std::string& out, std::string_view bytes)
         } else if (c < 0x80) {
             AppendHexByte(out, c);
             ++i;
-        } else if (const size_t nLength = ValidSequenceLength(p + i, n - i)) {
+        } else if (const size_t nLength = Utf8SequenceLength(bytes, i)) {
             out.append(bytes.data() + i, nLength);
             i += nLength;
         } else {

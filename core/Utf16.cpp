@@ -9,11 +9,6 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr char16_t kEscapeBase = 0xDC00;  // an undecodable byte b becomes kEscapeBase + b
 
-inline bool IsContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 inline bool IsHighSurrogate(char16_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -56,28 +51,8 @@ std::u16string DecodeUtf8(std::string_view bytes)
             ++i;
             continue;
         }
-        // The allowed range of the second byte excludes overlong forms (E0, F0), encoded
-        // surrogates (ED) and values above U+10FFFF (F4).
-        size_t nLength = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            nLength = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            nLength = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            nLength = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        }
-        bool bValid = nLength != 0 && i + nLength <= n && p[i + 1] >= lo && p[i + 1] <= hi;
-        for (size_t k = 2; bValid && k < nLength; ++k) bValid = IsContinuation(p[i + k]);
-        if (!bValid) {
+        const size_t nLength = Utf8SequenceLength(bytes, i);
+        if (nLength == 0) {
             // Only this byte is escaped; the ones after it are looked at afresh. A
             // continuation byte can never start a sequence, so each of them is escaped too.
             *d++ = static_cast<char16_t>(kEscapeBase + c);
