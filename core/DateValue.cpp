@@ -143,7 +143,7 @@ public:
     }
     void MarkOverflow() { m_bOverflow = true; }
     bool Overflow() const { return m_bOverflow; }
-    std::u16string Text() const { return std::u16string(m_buffer, m_nLength); }
+    std::u16string_view View() const { return {m_buffer, m_nLength}; }
 
 private:
     char16_t m_buffer[kMaxFormatLength];
@@ -366,9 +366,18 @@ bool CDateValue::ToSystemTime(SYSTEMTIME& st) const
 
 std::u16string CDateValue::Format(std::u16string_view pattern) const
 {
+    std::u16string text;
+    FormatTo(pattern, text);
+    return text;
+}
+
+bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) const
+{
     DateParts parts;
-    if (!IsValid() || !SplitDayNumber(m_dt, parts))
-        return std::u16string(kInvalidText);
+    if (!IsValid() || !SplitDayNumber(m_dt, parts)) {
+        text += kInvalidText;
+        return false;
+    }
 
     // The conversions of the program's own patterns are expanded here, as the C locale
     // would expand them: the preview formats every file of a directory. Anything else goes
@@ -437,9 +446,9 @@ std::u16string CDateValue::Format(std::u16string_view pattern) const
         }
         ++i;
     }
-    if (out.Overflow())
-        return std::u16string();
-    return out.Text();
+    if (!out.Overflow())
+        text += out.View();
+    return true;
 }
 
 TimeStampResult TimeStampFromSystemTime(const SYSTEMTIME& st)

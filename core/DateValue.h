@@ -71,6 +71,9 @@ public:
     // Expands a strftime pattern in the C locale. "Invalid DateTime" when the value is
     // invalid or cannot be split; the empty text when the result would exceed 255 characters.
     std::u16string Format(std::u16string_view pattern) const;
+    // The same text appended to out (nothing appended in the 255 case), so that callers that
+    // format many values can reuse one buffer. False when "Invalid DateTime" was appended.
+    bool FormatTo(std::u16string_view pattern, std::u16string& out) const;
 
     double GetDayNumber() const { return m_dt; }
     DateStatus GetStatus() const { return m_status; }

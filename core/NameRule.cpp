@@ -54,8 +54,17 @@ PathParts SplitPath(std::u16string_view path)
 
 std::u16string BuildNewName(const RescureData& record, const NameOptions& options)
 {
+    std::u16string strNew;
+    BuildNewName(record, options, strNew);
+    return strNew;
+}
+
+bool BuildNewName(const RescureData& record, const NameOptions& options, std::u16string& strNew)
+{
+    strNew.clear();
+    // Shifted is valid whatever the record's status; only the range can fail.
     const CDateValue dt = record.m_dtModified.Shifted(options.nKorrekturzeit);
-    std::u16string strNew = dt.Format(DateFormatAt(options.nFormatIndex));
+    const bool bDateOk = dt.FormatTo(DateFormatAt(options.nFormatIndex), strNew);
     const PathViews old = SplitViews(record.m_strName);
     strNew.reserve(strNew.size() + 1 + old.stem.size() + options.strPostFix.size() +
                    old.ext.size());
@@ -65,7 +74,7 @@ std::u16string BuildNewName(const RescureData& record, const NameOptions& option
     }
     strNew += options.strPostFix;
     strNew += old.ext;
-    return strNew;
+    return bDateOk;
 }
 
 bool PathExists(OsLayer& os, std::u16string_view path)
@@ -75,22 +84,30 @@ bool PathExists(OsLayer& os, std::u16string_view path)
 
 std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n)
 {
+    std::u16string strVariant;
+    if (!CounterName(name, n, strVariant))
+        return std::nullopt;
+    return strVariant;
+}
+
+bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVariant)
+{
     const PathViews parts = SplitViews(name);
     if (parts.stem.empty() && parts.ext.empty())
-        return std::nullopt;  // an empty name, or one whose parts exceed the limits
+        return false;  // an empty name, or one whose parts exceed the limits
     char16_t digits[20];
     size_t nDigits = 0;
     do {
         digits[nDigits++] = static_cast<char16_t>(u'0' + n % 10);
         n /= 10;
     } while (n != 0);
-    std::u16string strVariant;
+    strVariant.clear();
     strVariant.reserve(parts.stem.size() + 1 + nDigits + parts.ext.size());
     strVariant += parts.stem;
     strVariant += u'.';
     while (nDigits > 0) strVariant += digits[--nDigits];
     strVariant += parts.ext;
-    return strVariant;
+    return true;
 }
 
 std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target)

@@ -59,6 +59,10 @@ struct NameOptions {
 // invalid or out-of-range date gets "Invalid DateTime" as its date part (the job refuses such
 // names, see core/RenameJob.h).
 std::u16string BuildNewName(const RescureData& record, const NameOptions& options);
+// The same into strNew, whose old content is replaced, so a loop can reuse one buffer.
+// False when the date part is "Invalid DateTime" because the corrected time lies outside the
+// years 100 to 9999.
+bool BuildNewName(const RescureData& record, const NameOptions& options, std::u16string& strNew);
 
 // True when anything exists under the path (a dangling link too); any failure to look
 // counts as free.
@@ -68,6 +72,9 @@ bool PathExists(OsLayer& os, std::u16string_view path);
 // SplitPath sees the name. nullopt when the name is empty or its stem or extension is longer
 // than kMaxPathPart, so that no variant can be formed.
 std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n);
+// The same into strVariant, whose old content is replaced; false (strVariant then undefined)
+// where the other form gives nullopt.
+bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVariant);
 
 // The target itself when nothing exists under it, else the first counter variant 1, 2, 3 ...
 // that is free, each built from the unsuffixed target. Variants are formed from the name

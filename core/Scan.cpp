@@ -6,10 +6,11 @@
 void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& records,
                    std::vector<std::u16string>* pOtherNames)
 {
-    std::u16string prefix;
-    prefix.reserve(dir.size() + 1);
-    prefix.append(dir);
-    prefix.push_back(kPathSeparator);  // also after a trailing separator: "dir/" gives "dir//"
+    std::u16string prefixText;
+    prefixText.reserve(dir.size() + 1);
+    prefixText.append(dir);
+    prefixText.push_back(kPathSeparator);  // also after a trailing separator: "dir/" gives "dir//"
+    const SharedText prefix(std::move(prefixText));  // one text for all records
 
     // One offset for the whole scan, the one in force now, as the program has always
     // converted file times: a file from the other half of the year shows the offset of

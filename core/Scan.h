@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,48 @@ class OsLayer;
 // backslash or a colon is an ordinary character of a name.
 inline constexpr char16_t kPathSeparator = u'/';
 
+// A text that many records hold at once: copies share one string, so a large directory with
+// a long path keeps its prefix once instead of once per file. Immutable once made.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::u16string&& text)
+        : m_pText(std::make_shared<const std::u16string>(std::move(text)))
+    {
+    }
+    SharedText(std::u16string_view text) : SharedText(std::u16string(text)) {}
+    SharedText(const char16_t* pText) : SharedText(std::u16string(pText)) {}
+
+    const std::u16string& Text() const { return m_pText ? *m_pText : Empty(); }
+    operator const std::u16string&() const { return Text(); }
+    size_t size() const { return Text().size(); }
+    bool empty() const { return Text().empty(); }
+
+    friend bool operator==(const SharedText& a, std::u16string_view b) { return a.Text() == b; }
+    friend std::u16string operator+(const SharedText& a, std::u16string_view b)
+    {
+        std::u16string result;
+        result.reserve(a.size() + b.size());
+        result.append(a.Text()).append(b);
+        return result;
+    }
+
+private:
+    static const std::u16string& Empty()
+    {
+        static const std::u16string empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::u16string> m_pText;
+};
+
 // One file of the scanned directory.
 struct RescureData {
-    std::u16string m_strPath;   // the directory text as entered, followed by one separator
-    std::u16string m_strName;   // the name as listed
-    CDateValue m_dtModified;    // local modification time, whole seconds; invalid if unreadable
+    SharedText m_strPath;      // the directory text as entered, followed by one separator;
+                               // the same text for every record of one scan
+    std::u16string m_strName;  // the name as listed
+    CDateValue m_dtModified;   // local modification time, whole seconds; invalid if unreadable
 
     std::u16string FullPath() const { return m_strPath + m_strName; }
 };

@@ -84,10 +84,13 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     sink.OnScanned(result.nFiles);
 
     if (mode == JobMode::preview) {
+        std::u16string strDate;  // reused for every record
         for (const RescureData& record : records) {
             CDateValue value;
             const bool bOk = DateFromName(record.m_strName, nKorrekturzeit, value);
-            sink.OnPreviewRow(record, value.Format(kDisplayDateFormat), bOk);
+            strDate.clear();
+            value.FormatTo(kDisplayDateFormat, strDate);
+            sink.OnPreviewRow(record, strDate, bOk);
         }
         return result;
     }
@@ -116,7 +119,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        path.assign(record.m_strPath);
+        path.assign(record.m_strPath.Text());
         path.append(record.m_strName);
 
         // The access check also tells whether the file is still there, so the job needs no

@@ -39,13 +39,35 @@ std::u16string SystemErrorText(int nCode)
 }
 
 // The bytes of a path for a system call. False when the text holds a NUL: the call would
-// see only the part before it and act on another file.
+// see only the part before it and act on another file. A plain ASCII path, the usual case,
+// is copied into bytes as it is, so a buffer that is reused costs no allocation.
 bool ToPath(std::u16string_view text, std::string& bytes)
 {
+    // Both loops run without branches per unit, so the compiler can vectorise them.
+    bool bPlain = true;  // only units 1 to 0x7F
+    for (char16_t c : text) bPlain &= static_cast<char16_t>(c - 1) < 0x7F;
+    if (bPlain) {
+        bytes.resize(text.size());
+        char* pOut = bytes.data();
+        for (size_t i = 0; i < text.size(); ++i) pOut[i] = static_cast<char>(text[i]);
+        return true;
+    }
     if (text.find(u'\0') != std::u16string_view::npos)
         return false;
     bytes = EncodeUtf8(text);
     return true;
+}
+
+// Buffers for the paths of the calls that a job makes once per file, one set per thread.
+std::string& PathBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
+}
+std::string& SecondPathBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
 }
 
 OsError MakeError(int nCode, std::u16string_view path)
@@ -135,7 +157,7 @@ public:
 
     OsError GetFileTimes(std::u16string_view path, FileTimes& times) override
     {
-        std::string bytes;
+        std::string& bytes = PathBuffer();
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
         struct stat st;
@@ -148,14 +170,15 @@ public:
 
     bool PathExists(std::u16string_view path) override
     {
-        std::string bytes;
+        std::string& bytes = PathBuffer();
         struct stat st;
         return ToPath(path, bytes) && lstat(bytes.c_str(), &st) == 0;
     }
 
     OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
     {
-        std::string fromBytes, toBytes;
+        std::string& fromBytes = PathBuffer();
+        std::string& toBytes = SecondPathBuffer();
         if (!ToPath(from, fromBytes))
             return MakeError(EINVAL, from);
         if (!ToPath(to, toBytes))
@@ -185,7 +208,7 @@ public:
     OsError CheckWritable(std::u16string_view path) override
     {
         // The effective ids decide, as they do when the time is actually set.
-        std::string bytes;
+        std::string& bytes = PathBuffer();
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
         if (faccessat(AT_FDCWD, bytes.c_str(), W_OK, AT_EACCESS) != 0)
@@ -201,7 +224,7 @@ public:
         times[1].tv_sec = static_cast<time_t>(nUtcSeconds);
         times[1].tv_nsec = 0;
         // By path, never through an open descriptor: opening a FIFO would block.
-        std::string bytes;
+        std::string& bytes = PathBuffer();
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
         if (utimensat(AT_FDCWD, bytes.c_str(), times, 0) != 0)
