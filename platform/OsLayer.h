@@ -51,6 +51,8 @@ public:
     // them, calling sink once per entry. The entry is the sink's to move from. Fails with
     // nothing delivered when the directory cannot be opened (missing, not a directory,
     // no permission); an entry whose status cannot be read is delivered with bTimeValid false.
+    // Afterwards the operations on a name directly inside this directory may act on the
+    // directory as it was opened for the listing, even if its path is moved meanwhile.
     virtual OsError ListDirectory(std::u16string_view dir,
                                   const std::function<void(DirEntry&)>& sink) = 0;
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "core/Utf16.h"
 #include "platform/OsLayer.h"
@@ -68,6 +70,56 @@ std::string& SecondPathBuffer()
 {
     thread_local std::string buffer;
     return buffer;
+}
+
+// The directory listed last stays open, and a call on a name directly inside it resolves
+// the name relative to that open directory. The kernel then walks one path component
+// instead of the whole path, which is most of what a job costs per file beyond the call
+// itself; and every call of a job acts on the very directory the job listed, even if
+// something renames that path in the meantime. One per thread, like the path buffers.
+class ListedDirectory {
+public:
+    ~ListedDirectory() { Forget(); }
+
+    // Keeps a descriptor of the listed directory (path as given to the listing).
+    void Remember(const std::string& path, int fd)
+    {
+        Forget();
+        m_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_fd >= 0)
+            m_path = path;
+    }
+
+    // The directory descriptor and the name to use for a path: the listed directory and the
+    // last component when the path is "<listed>/<name>" with no further separator, else the
+    // working directory and the path itself.
+    std::pair<int, const char*> Resolve(const std::string& path) const
+    {
+        const size_t nDir = m_path.size();
+        if (m_fd >= 0 && path.size() > nDir + 1 && path[nDir] == '/' &&
+            path.compare(0, nDir, m_path) == 0 &&
+            path.find('/', nDir + 1) == std::string::npos)
+            return {m_fd, path.c_str() + nDir + 1};
+        return {AT_FDCWD, path.c_str()};
+    }
+
+private:
+    void Forget()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
+    std::string m_path;
+    int m_fd = -1;
+};
+
+ListedDirectory& LastListed()
+{
+    thread_local ListedDirectory listed;
+    return listed;
 }
 
 OsError MakeError(int nCode, std::u16string_view path)
@@ -151,6 +203,7 @@ public:
             entry.strName = DecodeUtf8(pName);
             sink(entry);
         }
+        LastListed().Remember(dirBytes, fd);
         closedir(pDir);
         return result;
     }
@@ -161,7 +214,8 @@ public:
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
         struct stat st;
-        if (stat(bytes.c_str(), &st) != 0)
+        const auto [fd, pName] = LastListed().Resolve(bytes);
+        if (fstatat(fd, pName, &st, 0) != 0)
             return MakeError(errno, path);
         times.nModSeconds = st.st_mtim.tv_sec;
         times.nAccessSeconds = st.st_atim.tv_sec;
@@ -172,7 +226,10 @@ public:
     {
         std::string& bytes = PathBuffer();
         struct stat st;
-        return ToPath(path, bytes) && lstat(bytes.c_str(), &st) == 0;
+        if (!ToPath(path, bytes))
+            return false;
+        const auto [fd, pName] = LastListed().Resolve(bytes);
+        return fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
     OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
@@ -183,9 +240,10 @@ public:
             return MakeError(EINVAL, from);
         if (!ToPath(to, toBytes))
             return MakeError(EINVAL, to);
+        const auto [fromFd, pFrom] = LastListed().Resolve(fromBytes);
+        const auto [toFd, pTo] = LastListed().Resolve(toBytes);
         // Called through syscall so it works whether or not the C library has the wrapper.
-        if (syscall(SYS_renameat2, AT_FDCWD, fromBytes.c_str(), AT_FDCWD, toBytes.c_str(),
-                    RENAME_NOREPLACE) == 0)
+        if (syscall(SYS_renameat2, fromFd, pFrom, toFd, pTo, RENAME_NOREPLACE) == 0)
             return {};
         const int nError = errno;
         if (nError != EINVAL && nError != ENOSYS)
@@ -193,13 +251,13 @@ public:
 
         // The kernel or the file system refuses the flag. A hard link also fails when the
         // target exists, so link + unlink still never replaces anything. A plain rename would.
-        if (linkat(AT_FDCWD, fromBytes.c_str(), AT_FDCWD, toBytes.c_str(), 0) != 0) {
+        if (linkat(fromFd, pFrom, toFd, pTo, 0) != 0) {
             const int nLinkError = errno;
             return MakeError(nLinkError, nLinkError == EEXIST ? to : from);
         }
-        if (unlink(fromBytes.c_str()) != 0) {
+        if (unlinkat(fromFd, pFrom, 0) != 0) {
             const int nUnlinkError = errno;
-            unlink(toBytes.c_str());  // leave the file under its old name only
+            unlinkat(toFd, pTo, 0);  // leave the file under its old name only
             return MakeError(nUnlinkError, from);
         }
         return {};
@@ -211,7 +269,8 @@ public:
         std::string& bytes = PathBuffer();
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
-        if (faccessat(AT_FDCWD, bytes.c_str(), W_OK, AT_EACCESS) != 0)
+        const auto [fd, pName] = LastListed().Resolve(bytes);
+        if (faccessat(fd, pName, W_OK, AT_EACCESS) != 0)
             return MakeError(errno, path);
         return {};
     }
@@ -223,11 +282,12 @@ public:
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = static_cast<time_t>(nUtcSeconds);
         times[1].tv_nsec = 0;
-        // By path, never through an open descriptor: opening a FIFO would block.
+        // By name, never through a descriptor of the file: opening a FIFO would block.
         std::string& bytes = PathBuffer();
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
-        if (utimensat(AT_FDCWD, bytes.c_str(), times, 0) != 0)
+        const auto [fd, pName] = LastListed().Resolve(bytes);
+        if (utimensat(fd, pName, times, 0) != 0)
             return MakeError(errno, path);
         return {};
     }

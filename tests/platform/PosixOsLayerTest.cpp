@@ -338,3 +338,33 @@ TEST_F(PosixOsLayerTest, LocalTimeConversions)
 }
 
 }  // namespace
+
+// After a listing, calls on names directly inside the listed directory act on that very
+// directory, also when its path has been moved meanwhile; deeper paths and other
+// directories resolve as usual.
+TEST_F(PosixOsLayerTest, CallsInsideTheListedDirectoryActOnIt)
+{
+    dir.AddDir("a");
+    dir.AddDir("a/sub");
+    dir.AddFile("a/x", 1000);
+    dir.AddFile("a/sub/y", 1000);
+    dir.AddFile("z", 1000);
+    ASSERT_FALSE(os.ListDirectory(U(dir / "a"), [](DirEntry&) {}).Failed());
+    ASSERT_EQ(rename((dir / "a").c_str(), (dir / "b").c_str()), 0);
+
+    EXPECT_TRUE(os.PathExists(U(dir / "a/x")));
+    EXPECT_FALSE(os.PathExists(U(dir / "a/sub/y")));  // through the old path: gone
+    EXPECT_TRUE(os.PathExists(U(dir / "z")));
+    EXPECT_FALSE(os.RenameNoReplace(U(dir / "a/x"), U(dir / "a/x2")).Failed());
+    EXPECT_TRUE(dir.Exists("b/x2"));
+    EXPECT_FALSE(os.SetModificationTime(U(dir / "a/x2"), 5000).Failed());
+    EXPECT_EQ(dir.ModTime("b/x2"), 5000);
+    FileTimes times;
+    EXPECT_FALSE(os.GetFileTimes(U(dir / "a/x2"), times).Failed());
+    EXPECT_EQ(times.nModSeconds, 5000);
+
+    // A new listing of another directory takes its place.
+    ASSERT_FALSE(os.ListDirectory(U(dir / "b/sub"), [](DirEntry&) {}).Failed());
+    EXPECT_FALSE(os.PathExists(U(dir / "a/x2")));
+    EXPECT_TRUE(os.PathExists(U(dir / "b/sub/y")));
+}
