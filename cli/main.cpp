@@ -206,7 +206,12 @@ int RunSetDate(const CliOptions& options)
     if (bPreview)
         return kExitDone;
     if (result.bStopped) {
-        WriteLine(stderr, result.strStopReason);
+        // Which file ended the run, then the reason as the dialog's box gives it.
+        LineWriter line;
+        line.Column(result.strStopName);
+        line.Raw(": ");
+        line.Raw(EncodeUtf8(result.strStopReason));
+        line.Emit(stderr);
         return kExitStopped;
     }
     // The text ends in a newline of its own.

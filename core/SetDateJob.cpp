@@ -112,6 +112,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             result.bStopped = true;
             result.strStopReason = std::move(strReason);
             result.nStopIndex = i;
+            result.strStopName = record.m_strName;
         };
 
         CDateValue value;

@@ -52,6 +52,7 @@ struct SetDateResult {
     bool bStopped = false;
     std::u16string strStopReason;  // the message for the stop box, the path shown readably
     size_t nStopIndex = 0;         // the record (scan order) that ended the run
+    std::u16string strStopName;    // and its name
 };
 
 // The preview's view of one name: parses it into a value that starts at day number 0,

@@ -343,7 +343,9 @@ TEST(CliRun, SetDateStoppedAtAFileExitsWith3WithTheReasonAndNoResult)
 
     EXPECT_EQ(result.nStatus, 3);
     EXPECT_EQ(result.strOut, "");
-    EXPECT_NE(result.strErr, "");
+    // The stopping file's name, then the reason.
+    EXPECT_EQ(result.strErr.rfind("1965.01.01_00.00.00.txt: ", 0), 0u) << result.strErr;
+    EXPECT_GT(result.strErr.size(), std::string("1965.01.01_00.00.00.txt: \n").size());
     EXPECT_EQ(result.strErr.find("Fertig"), std::string::npos);
     EXPECT_EQ(dir.ModTime("1965.01.01_00.00.00.txt"), kMay2012);
 }

@@ -311,6 +311,7 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     if (c.pTextFormat) {
         EXPECT_TRUE(result.bStopped);
         EXPECT_EQ(result.nStopIndex, kFailing);
+        EXPECT_FALSE(result.strStopName.empty());
         EXPECT_EQ(result.nChanged, kFailing);
         EXPECT_EQ(result.nErrors, 0u);
         std::u16string strExpected = c.pTextFormat;
