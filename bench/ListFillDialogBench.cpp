@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "bench/support/BenchSupport.h"
 #include "ui/NeuListCtrl.h"
 
 namespace {
@@ -137,10 +138,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -12,11 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "core/RenameJob.h"
 #include "core/Utf16.h"
 #include "platform/OsLayer.h"
@@ -29,78 +27,34 @@ namespace {
 
 constexpr int64_t kMay = 1335880989;  // 2012-05-01 14:03:09 UTC
 
-void RemoveTree(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* pDir = opendir(path.c_str())) {
-            while (const dirent* e = readdir(pDir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    RemoveTree(path + "/" + name);
-            }
-            closedir(pDir);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-std::string g_root;
-
-const std::string& Root()
-{
-    if (g_root.empty()) {
-        std::string tmpl = "/tmp/wandeltag-rename-bench-XXXXXX";
-        if (!mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        g_root = tmpl;
-    }
-    return g_root;
-}
+BenchFiles g_files("/tmp/wandeltag-rename-bench-XXXXXX");
 
 // How the files' modification times are spread.
 enum class Seconds { pairs, distinct, shared };
 
-// Fills dir (created afresh) with nFiles camera-named files.
-void FillDirectory(const std::string& dir, int nFiles, Seconds seconds)
+// The i-th camera-named file, its modification time spread as seconds says.
+BenchFile CameraFile(int i, Seconds seconds)
 {
-    RemoveTree(dir);
-    mkdir(dir.c_str(), 0755);
     char name[40];
-    for (int i = 0; i < nFiles; ++i) {
-        std::snprintf(name, sizeof name, "/IMG_%06d.JPG", i);
-        const std::string path = dir + name;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) {
-            std::perror(path.c_str());
-            std::exit(1);
-        }
-        close(fd);
-        const int64_t t = seconds == Seconds::shared  ? kMay
-                          : seconds == Seconds::pairs ? kMay + i / 2
-                                                      : kMay + i;
-        const timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
-        utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
+    std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
+    const int64_t t = seconds == Seconds::shared  ? kMay
+                      : seconds == Seconds::pairs ? kMay + i / 2
+                                                  : kMay + i;
+    return BenchFile{name, timespec{static_cast<time_t>(t), 0}};
+}
+
+// Fills dir (created afresh) with nFiles camera-named files.
+void FillRunDirectory(const std::string& dir, int nFiles, Seconds seconds)
+{
+    FillDirectory(dir, nFiles, [seconds](int i) { return CameraFile(i, seconds); });
 }
 
 // The preview directories are filled once per size; two files share each second, so the
 // counters are exercised too.
 const std::string& PreviewDirectory(int nFiles)
 {
-    static std::map<int, std::string> dirs;
-    auto it = dirs.find(nFiles);
-    if (it != dirs.end())
-        return it->second;
-    const std::string dir = Root() + "/preview" + std::to_string(nFiles);
-    FillDirectory(dir, nFiles, Seconds::pairs);
-    return dirs.emplace(nFiles, dir).first->second;
+    return g_files.Directory("preview", nFiles,
+                             [](int i) { return CameraFile(i, Seconds::pairs); });
 }
 
 class RowSink : public RenameJobSink {
@@ -136,30 +90,8 @@ void BM_RenamePreview(benchmark::State& state)
 // target per file.
 void BM_PlainReaddirStatLstat(benchmark::State& state)
 {
-    const int nFiles = static_cast<int>(state.range(0));
-    const std::string dir = PreviewDirectory(nFiles);
-    std::string path;
-    for (auto _ : state) {
-        DIR* pDir = opendir(dir.c_str());
-        if (!pDir) {
-            state.SkipWithError("opendir failed");
-            break;
-        }
-        while (const dirent* e = readdir(pDir)) {
-            if (e->d_name[0] == '.')
-                continue;
-            struct stat st;
-            benchmark::DoNotOptimize(fstatat(dirfd(pDir), e->d_name, &st, 0));
-            benchmark::DoNotOptimize(st);
-            path.assign(dir);
-            path.push_back('/');
-            path.append("2012.05.01_14.03.09_");
-            path.append(e->d_name);
-            benchmark::DoNotOptimize(lstat(path.c_str(), &st));
-        }
-        closedir(pDir);
-    }
-    state.SetItemsProcessed(state.iterations() * nFiles);
+    PlainReaddirStatLstat(state, PreviewDirectory(static_cast<int>(state.range(0))),
+                          "2012.05.01_14.03.09_");
 }
 
 // A run renames the directory away, so each iteration fills it again first; only the run
@@ -167,10 +99,10 @@ void BM_PlainReaddirStatLstat(benchmark::State& state)
 void RenameRun(benchmark::State& state, Seconds seconds)
 {
     const int nFiles = static_cast<int>(state.range(0));
-    const std::string dirBytes = Root() + "/run";
+    const std::string dirBytes = g_files.Root() + "/run";
     const std::u16string dir = DecodeUtf8(dirBytes);
     for (auto _ : state) {
-        FillDirectory(dirBytes, nFiles, seconds);
+        FillRunDirectory(dirBytes, nFiles, seconds);
         RenameJobSink sink;
         const auto start = std::chrono::steady_clock::now();
         const RenameJobResult result =
@@ -202,11 +134,11 @@ void BM_RenameRunSharedSecond(benchmark::State& state)
 void BM_PlainReaddirStatRenameat2(benchmark::State& state)
 {
     const int nFiles = static_cast<int>(state.range(0));
-    const std::string dir = Root() + "/run";
+    const std::string dir = g_files.Root() + "/run";
     std::string from;
     std::string to;
     for (auto _ : state) {
-        FillDirectory(dir, nFiles, Seconds::pairs);
+        FillRunDirectory(dir, nFiles, Seconds::pairs);
         const auto start = std::chrono::steady_clock::now();
         DIR* pDir = opendir(dir.c_str());
         if (!pDir) {
@@ -253,88 +185,17 @@ BENCHMARK(BM_RenameRunDistinctSeconds)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then each job's time as a multiple of its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool bMedian =
-                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || bMedian)
-                m_times[BaseName(run.run_name.str())] = {run.GetAdjustedRealTime(),
-                                                         run.GetAdjustedCPUTime()};
-        }
-    }
-
-    void PrintRatios() const
-    {
-        const struct {
-            const char* pJob;
-            const char* pBase;
-            const char* pLabel;
-            double dTarget;
-            bool bManual;
-        } pairs[] = {
-            {"BM_RenamePreview/10000", "BM_PlainReaddirStatLstat/10000",
-             "10000 files: preview / readdir+stat+lstat", 1.3, false},
-            {"BM_RenamePreview/100000", "BM_PlainReaddirStatLstat/100000",
-             "100000 files: preview / readdir+stat+lstat", 1.3, false},
-            {"BM_RenameRun/10000", "BM_PlainReaddirStatRenameat2/10000",
-             "10000 files: run / readdir+stat+renameat2", 1.5, true},
-            {"BM_RenameRunSharedSecond/5000", "BM_RenameRunDistinctSeconds/5000",
-             "5000 files: run sharing one second / distinct seconds", 3.0, true},
-        };
-        for (const auto& pair : pairs) {
-            const auto job = m_times.find(pair.pJob);
-            const auto base = m_times.find(pair.pBase);
-            if (job == m_times.end() || base == m_times.end() || base->second.dReal <= 0 ||
-                base->second.dCpu <= 0)
-                continue;
-            // The runs time themselves (their CPU time includes refilling the directory), so
-            // only their real time counts.
-            if (pair.bManual)
-                std::printf("%s = %.2f real (target <= %.1f)\n", pair.pLabel,
-                            job->second.dReal / base->second.dReal, pair.dTarget);
-            else
-                std::printf("%s = %.2f real, %.2f CPU (target <= %.1f)\n", pair.pLabel,
-                            job->second.dReal / base->second.dReal,
-                            job->second.dCpu / base->second.dCpu, pair.dTarget);
-        }
-    }
-
-private:
-    // "BM_X/10000/iterations:8/manual_time" -> "BM_X/10000"
-    static std::string BaseName(const std::string& name)
-    {
-        const size_t nFirst = name.find('/');
-        if (nFirst == std::string::npos)
-            return name;
-        const size_t nSecond = name.find('/', nFirst + 1);
-        return nSecond == std::string::npos ? name : name.substr(0, nSecond);
-    }
-    struct Times {
-        double dReal;
-        double dCpu;
-    };
-    std::map<std::string, Times> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    if (!g_root.empty())
-        RemoveTree(g_root);
-    return 0;
+    // The runs time themselves (their CPU time includes refilling the directory), so only
+    // their real time counts.
+    return RunBenchmarks(
+        argc, argv,
+        {{"BM_RenamePreview", "BM_PlainReaddirStatLstat", "preview / readdir+stat+lstat", "1.3"},
+         {"BM_RenameRun", "BM_PlainReaddirStatRenameat2", "run / readdir+stat+renameat2", "1.5",
+          RatioTimes::realOnly},
+         {"BM_RenameRunSharedSecond", "BM_RenameRunDistinctSeconds",
+          "run sharing one second / distinct seconds", "3.0", RatioTimes::realOnly}});
 }
