@@ -17,7 +17,6 @@
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
-#include "ui/DlgKorrekturzeit.h"
 #include "ui/JobDialogLook.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
@@ -191,14 +190,6 @@ void CDlgTagwandel::OnOptionChanged()
 
 void CDlgTagwandel::OnBnClickedBerechnen()
 {
-    CDlgKorrekturzeit dlg(this);
-    dlg.m_bRenameMode = false;
-    if (dlg.DoModal() != IDOK)
-        return;
-    nKorrekturzeit = dlg.m_nKorrekturzeit;
-    {
-        const QSignalBlocker block(m_editKorrektur);  // one rebuild, not two
-        m_editKorrektur->setText(QString::number(nKorrekturzeit));
-    }
-    ProcessFiles(true);
+    if (RunCalculator(this, false, m_editKorrektur, nKorrekturzeit))
+        ProcessFiles(true);
 }

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QSignalBlocker>
+
+#include "ui/DlgKorrekturzeit.h"
 
 namespace {
 
@@ -30,6 +33,18 @@ void StyleHeadingAndCount(QLabel* pHeading, QLabel* pCount, QFont& font)
     pHeading->setFont(font);
     SetTextColor(pHeading, kHeadingColor);
     SetTextColor(pCount, kCountColor);
+}
+
+bool RunCalculator(QWidget* pOwner, bool bRenameMode, QLineEdit* pField, int32_t& nKorrekturzeit)
+{
+    CDlgKorrekturzeit dlg(pOwner);
+    dlg.m_bRenameMode = bRenameMode;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    nKorrekturzeit = dlg.m_nKorrekturzeit;
+    const QSignalBlocker block(pField);  // the caller rebuilds once, not twice
+    pField->setText(QString::number(nKorrekturzeit));
+    return true;
 }
 
 DialogUnits::DialogUnits(const QWidget* pDialog)

@@ -2,6 +2,8 @@
 // and sizes taken from the templates' dialog units.
 #pragma once
 
+#include <cstdint>
+
 #include <QFont>
 
 class QLabel;
@@ -11,6 +13,11 @@ class QWidget;
 // Makes the heading bold with a character height of 14 pixels and blue, and colours the
 // count line dark blue. font receives the heading's font (the dialog keeps it).
 void StyleHeadingAndCount(QLabel* pHeading, QLabel* pCount, QFont& font);
+
+// Runs the calculator over pOwner ("Berechnen ..."). On OK the result goes into
+// nKorrekturzeit and, without a change signal, into the correction field; returns whether
+// it did, so the caller rebuilds its preview once.
+bool RunCalculator(QWidget* pOwner, bool bRenameMode, QLineEdit* pField, int32_t& nKorrekturzeit);
 
 // Dialog units of a font: a quarter of the average character width, an eighth of the
 // character height. The dialogs open in their old proportions at any font size, while the

@@ -20,7 +20,6 @@
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
-#include "ui/DlgKorrekturzeit.h"
 #include "ui/JobDialogLook.h"
 #include "ui/MessageBox.h"
 #include "ui/NeuListCtrl.h"
@@ -262,14 +261,6 @@ void CWandeltagDlg::OnFormatSelected()
 
 void CWandeltagDlg::OnBnClickedBerechnen()
 {
-    CDlgKorrekturzeit dlg(this);
-    dlg.m_bRenameMode = true;
-    if (dlg.DoModal() != IDOK)
-        return;
-    nKorrekturzeit = dlg.m_nKorrekturzeit;
-    {
-        const QSignalBlocker block(m_editKorrektur);  // one rebuild, not two
-        m_editKorrektur->setText(QString::number(nKorrekturzeit));
-    }
-    ProcessFiles(true);
+    if (RunCalculator(this, true, m_editKorrektur, nKorrekturzeit))
+        ProcessFiles(true);
 }
