@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -479,16 +481,39 @@ TEST(DateValueFormat, InvalidGivesTheSameTextForEveryPattern)
     }
 }
 
+// Sets a German locale: an installed one, or else one compiled into a temporary directory
+// from the system's locale sources. Returns false when neither is possible.
+bool SetGermanLocale(const TempDir& scratch)
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+        if (std::setlocale(LC_ALL, name))
+            return true;
+    }
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + scratch.Path() +
+                                "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    setenv("LOCPATH", scratch.Path().c_str(), 1);
+    const bool bSet = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    return bSet;
+}
+
 TEST(DateValueFormat, UserLocaleDoesNotChangeTheOutput)
 {
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    const char* german = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-        if ((german = std::setlocale(LC_ALL, name)))
-            break;
-    }
-    if (!german)
-        GTEST_SKIP() << "no German locale installed";
+    TempDir scratch;
+    if (!SetGermanLocale(scratch))
+        GTEST_SKIP() << "no German locale installed and none can be built (localedef)";
+    // The locale really is German: the C library itself would now write other names.
+    char buffer[64];
+    std::tm t{};
+    t.tm_year = 111;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_wday = 6;
+    std::strftime(buffer, sizeof buffer, "%b", &t);
+    EXPECT_STRNE(buffer, "Mar");
     const CDateValue v(kMarch2011, CDateValue::valid);
     const std::string text = Narrow(v.Format(u"%a %b %d.%m.%Y %H:%M:%S %p"));
     std::setlocale(LC_ALL, old.c_str());
