@@ -16,6 +16,7 @@
 #include "core/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -177,8 +178,10 @@ TEST(ScanTest, UnlistableDirectoryGivesEmptyList)
         dir.PathU16() + u"/missing\xDCFF",
         u"\xD800\xDCFF",
     };
-    if (geteuid() != 0)  // root reads the directory whatever its permissions
-        texts.push_back(dir.PathU16() + u"/locked");
+    texts.push_back(dir.PathU16() + u"/locked");
+    chmod(dir.Path().c_str(), 0755);
+    ScopedUnprivileged user;  // root would read the locked directory whatever its permissions
+    ASSERT_TRUE(user.Ok());
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(EncodeUtf8(text));
         RescureDataArray records;

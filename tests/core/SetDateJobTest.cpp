@@ -2,6 +2,7 @@
 // are counted and errors that end the run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -357,3 +359,29 @@ const StopCase kStopCases[] = {
 INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
 
 }  // namespace
+
+// The owner of a read-only file could set its times; the job refuses all the same and ends
+// the run at that file, which keeps its time. (Run as root, the file is handed to "nobody"
+// and the job runs as "nobody", so the check is the real one.)
+TEST(SetDateJobReadOnly, ReadOnlyFileOfTheUserEndsTheRun)
+{
+    ScopedTimeZone zone("UTC0");
+    TempDir dir;
+    const std::string path = dir.AddFile("2012.09.26_08.48.31.jpg", kOldTime);
+    chmod(path.c_str(), 0444);
+    chmod(dir.Path().c_str(), 0755);
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+
+    SetDateResult result;
+    {
+        ScopedUnprivileged user;
+        ASSERT_TRUE(user.Ok());
+        RecordingSink sink;
+        result = ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::run, sink);
+    }
+    EXPECT_TRUE(result.bStopped);
+    EXPECT_EQ(result.nChanged, 0u);
+    EXPECT_EQ(EncodeUtf8(result.strStopReason), "Zugriff auf " + path + " wurde verweigert.");
+    EXPECT_EQ(dir.ModTime("2012.09.26_08.48.31.jpg"), kOldTime);
+}

@@ -15,6 +15,7 @@
 #include "core/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -110,10 +111,15 @@ TEST_F(PosixOsLayerTest, CheckWritable)
     dir.AddFile("rw", 1000);
     EXPECT_FALSE(os.CheckWritable(U(dir / "rw")).Failed());
     EXPECT_EQ(os.CheckWritable(U(dir / "missing")).nCode, ENOENT);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write a read-only file";
     chmod(dir.AddFile("ro", 1000).c_str(), 0444);
-    const OsError error = os.CheckWritable(U(dir / "ro"));
+    chmod(dir.Path().c_str(), 0755);
+    OsError error;
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok())
+            GTEST_SKIP() << "cannot leave root";
+        error = os.CheckWritable(U(dir / "ro"));
+    }
     EXPECT_EQ(error.nCode, EACCES);
     EXPECT_EQ(error.strPath, U(dir / "ro"));
 }
@@ -202,11 +208,17 @@ TEST_F(PosixOsLayerTest, FailedWriteLeavesOldFileAndNoTemporary)
     EXPECT_EQ(Content(os, dir / "taken/keep"), "kept");
     EXPECT_EQ(Names(dir), std::vector<std::string>{"taken"});
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only directory";
     const std::string old = dir.AddFile("settings.ini", 1000, -1, "old");
     chmod(dir.Path().c_str(), 0555);
-    const OsError readOnly = os.WriteFileAtomic(U(old), "new");
+    OsError readOnly;
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok()) {
+            chmod(dir.Path().c_str(), 0755);
+            GTEST_SKIP() << "cannot leave root";
+        }
+        readOnly = os.WriteFileAtomic(U(old), "new");
+    }
     chmod(dir.Path().c_str(), 0755);
     EXPECT_EQ(readOnly.nCode, EACCES);
     EXPECT_EQ(Content(os, old), "old");
