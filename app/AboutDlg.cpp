@@ -26,8 +26,8 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
 
     auto* pProduct = new QLabel(QStringLiteral("Wandeltag, Version"), this);
     pProduct->setTextFormat(Qt::PlainText);
-    auto* pCopyright =
-        new QLabel(QStringLiteral("Copyright \u00A9 2012\u20132026 Die Wandeltag-Entwickler"), this);
+    auto* pCopyright = new QLabel(
+        QStringLiteral("Copyright \u00A9 2012\u20132026 Die Wandeltag-Entwickler"), this);
     m_staticVersion->setTextFormat(Qt::PlainText);
 
     m_btnEmail->setText(QStringLiteral("E-Mail"));

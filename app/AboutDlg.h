@@ -11,9 +11,9 @@ class CAboutDlg : public CDialog {
 public:
     explicit CAboutDlg(QWidget* pParent = nullptr);
 
-    QLabel* m_staticVersion;         // 1004
-    CMyMFCEmailCtrl* m_btnEmail;     // 1008
-    CMyMFCHtmlCtrl* m_btnWeb;        // 1009
+    QLabel* m_staticVersion;      // 1004
+    CMyMFCEmailCtrl* m_btnEmail;  // 1008
+    CMyMFCHtmlCtrl* m_btnWeb;     // 1009
     QPushButton* m_btnOk;
 
 protected:

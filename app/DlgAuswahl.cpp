@@ -14,11 +14,12 @@
 #include "ui/WandeltagDlg.h"
 #include "ui_DlgAuswahl.h"
 
-CDlgAuswahl::CDlgAuswahl(QWidget* pParent)
+CDlgAuswahl::CDlgAuswahl(OsLayer& os, QWidget* pParent)
     : CDialog(pParent),
       m_pUi(new Ui::DlgAuswahl),
       m_pGroup(new QButtonGroup(this)),
       m_pMenu(new QMenu(this)),
+      m_os(os),
       m_hIcon(ProgramIcon())
 {
     m_pUi->setupUi(this);
@@ -71,10 +72,10 @@ void CDlgAuswahl::OnOK()
         return;
     // The job dialog is modal over this one; the selection stays open and keeps its choice.
     if (m_nAuswahl == 0) {
-        CWandeltagDlg dlg(this);
+        CWandeltagDlg dlg(m_os, this);
         dlg.DoModal();
     } else if (m_nAuswahl == 1) {
-        CDlgTagwandel dlg(this);
+        CDlgTagwandel dlg(m_os, this);
         dlg.DoModal();
     }
 }

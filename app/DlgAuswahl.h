@@ -5,6 +5,7 @@
 
 #include "ui/Dialog.h"
 
+class OsLayer;
 class QButtonGroup;
 class QMenu;
 namespace Ui {
@@ -14,7 +15,8 @@ class DlgAuswahl;
 class CDlgAuswahl : public CDialog {
     Q_OBJECT
 public:
-    explicit CDlgAuswahl(QWidget* pParent = nullptr);
+    // The job dialogs it opens work through os.
+    explicit CDlgAuswahl(OsLayer& os, QWidget* pParent = nullptr);
     ~CDlgAuswahl() override;
 
     // 0: new name from the modification date; 1: modification date from the name.
@@ -42,5 +44,6 @@ private:
     Ui::DlgAuswahl* m_pUi;
     QButtonGroup* m_pGroup;
     QMenu* m_pMenu;
+    OsLayer& m_os;
     QIcon m_hIcon;
 };

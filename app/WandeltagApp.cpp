@@ -9,7 +9,7 @@
 #include "core/Profile.h"
 #include "ui/Resources.h"
 
-CWandeltagApp::CWandeltagApp(int& argc, char** argv) : m_app(argc, argv)
+CWandeltagApp::CWandeltagApp(OsLayer& os, int& argc, char** argv) : m_os(os), m_app(argc, argv)
 {
     QApplication::setWindowIcon(ProgramIcon());
     // The job dialogs and message boxes are German whatever the user's language.
@@ -35,9 +35,9 @@ int CWandeltagApp::Run()
 bool CWandeltagApp::InitInstance()
 {
     InstallGermanTranslation(m_app, m_translator);
-    InitProfileName();
+    InitProfileName(m_os);
 
-    CDlgAuswahl dlg;
+    CDlgAuswahl dlg(m_os);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

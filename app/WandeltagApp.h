@@ -5,10 +5,12 @@
 #include <QTranslator>
 
 class CDlgAuswahl;
+class OsLayer;
 
 class CWandeltagApp {
 public:
-    CWandeltagApp(int& argc, char** argv);
+    // The program works on files and settings through os.
+    CWandeltagApp(OsLayer& os, int& argc, char** argv);
     ~CWandeltagApp();
 
     // Runs the start sequence; the program lives inside the mode selection's modal loop
@@ -26,6 +28,7 @@ private:
     // Always false: no message loop of the application's own follows the dialog.
     bool InitInstance();
 
+    OsLayer& m_os;
     QApplication m_app;
     QTranslator m_translator;
 };

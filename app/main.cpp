@@ -1,8 +1,9 @@
 // Entry point of the Wandeltag program.
 #include "app/WandeltagApp.h"
+#include "platform/OsLayer.h"
 
 int main(int argc, char** argv)
 {
-    CWandeltagApp app(argc, argv);
+    CWandeltagApp app(SystemOsLayer(), argc, argv);
     return app.Run();
 }

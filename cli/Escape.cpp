@@ -1,7 +1,7 @@
 // Escaping of output texts.
 #include "cli/Escape.h"
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 namespace {
 
@@ -52,9 +52,30 @@ void AppendEscaped(std::string& out, std::string_view bytes)
     }
 }
 
-void AppendEscaped(std::string& out, std::u16string_view text)
+void AppendEscaped(std::string& out, std::u16string_view text, bool bNamesAreBytes)
 {
-    AppendEscaped(out, EncodeUtf8(text));
+    if (bNamesAreBytes) {
+        AppendEscaped(out, EncodeUtf8(text));
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    size_t nRun = 0;  // start of the run of text without lone surrogates
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool bHigh = c >= 0xD800 && c <= 0xDBFF;
+        const bool bLow = c >= 0xDC00 && c <= 0xDFFF;
+        if (bHigh && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;  // a pair
+            continue;
+        }
+        if (!bHigh && !bLow)
+            continue;
+        AppendEscaped(out, EncodeUtf8(text.substr(nRun, i - nRun)));
+        out += "\\u";
+        for (int nShift = 12; nShift >= 0; nShift -= 4) out += kHex[(c >> nShift) & 0xF];
+        nRun = i + 1;
+    }
+    AppendEscaped(out, EncodeUtf8(text.substr(nRun)));
 }
 
 std::string Escaped(std::string_view bytes)

@@ -1,11 +1,13 @@
 // Reading the command line and the help text.
 #include "cli/Options.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "cli/Escape.h"
+#include "codec/Utf16.h"
+#include "core/Decimal.h"
 #include "core/StringTable.h"
-#include "core/Utf16.h"
 
 namespace {
 
@@ -52,26 +54,15 @@ const OptionDef* FindOption(std::string_view name)
 
 std::optional<int32_t> ParseStrictInt32(std::string_view text)
 {
-    size_t i = 0;
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size())
+    // One above the largest magnitude, so that anything beyond the range is caught.
+    const DecimalPrefix number = ReadDecimal(text, uint64_t(1) << 32);
+    if (number.nDigits == 0 || number.nEnd != text.size())
         return std::nullopt;
-    // Magnitude in 64 bits, refused as soon as it leaves the 32-bit range.
-    const int64_t nLimit = bNegative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
-                                     : std::numeric_limits<int32_t>::max();
-    int64_t n = 0;
-    for (; i < text.size(); ++i) {
-        if (!IsDigit(text[i]))
-            return std::nullopt;
-        n = n * 10 + (text[i] - '0');
-        if (n > nLimit)
-            return std::nullopt;
-    }
-    return static_cast<int32_t>(bNegative ? -n : n);
+    const int64_t nValue = ClampDecimal(number, INT64_MIN, INT64_MAX);
+    if (nValue < std::numeric_limits<int32_t>::min() ||
+        nValue > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(nValue);
 }
 
 std::optional<CDateValue> ParseDisplayDate(std::string_view text, std::string& strError)

@@ -1,21 +1,19 @@
 // wandeltag-cli: the rename job, the set-date job and the correction calculator from a shell,
 // on the same core functions as the dialogs. This file only turns arguments into a call and
 // the job's reports into lines.
-#include <dirent.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/Console.h"
 #include "cli/Escape.h"
 #include "cli/Options.h"
+#include "codec/Utf16.h"
 #include "core/RenameJob.h"
 #include "core/SetDateJob.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 
 namespace {
@@ -24,24 +22,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitFileFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;
-
-// Every line leaves through stdio with a large buffer, so 100,000 preview lines cost a few
-// dozen writes instead of one per line.
-constexpr size_t kStreamBuffer = 64 * 1024;
-char g_stdoutBuffer[kStreamBuffer];
-char g_stderrBuffer[kStreamBuffer];
-
-void SetUpStreams()
-{
-    // On a terminal each line should show as it comes; into a file or pipe, blocks.
-    setvbuf(stdout, g_stdoutBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, kStreamBuffer);
-    setvbuf(stderr, g_stderrBuffer, isatty(STDERR_FILENO) ? _IOLBF : _IOFBF, kStreamBuffer);
-}
-
-void Write(FILE* pStream, std::string_view text)
-{
-    fwrite(text.data(), 1, text.size(), pStream);
-}
 
 void WriteLine(FILE* pStream, std::u16string_view text)
 {
@@ -59,45 +39,36 @@ int UsageError(std::string_view strMessage)
     return kExitUsage;
 }
 
-// The dialogs show an empty list for a directory that cannot be listed; a script needs to
-// know, so it is checked before the job. Only opened, not read, to keep the cost of a large
-// directory to the one scan of the job.
-bool CheckDirectory(std::u16string_view dir, std::string& strError)
+// The dialogs show an empty list for a directory that cannot be opened; a script needs to
+// know: a usage error naming the directory.
+std::string OpenErrorText(std::u16string_view dir, const OsError& error, bool bNamesAreBytes)
 {
-    const std::string bytes = EncodeUtf8(dir);
-    DIR* pDir = opendir(bytes.c_str());
-    if (pDir) {
-        closedir(pDir);
-        return true;
-    }
-    const int nCode = errno;
-    const std::string shown = "„" + Escaped(bytes) + "“";
-    switch (nCode) {
-        case ENOENT:
-            strError = "Das Verzeichnis " + shown + " gibt es nicht.";
-            break;
-        case ENOTDIR:
-            strError = shown + " ist kein Verzeichnis.";
-            break;
-        case EACCES:
-            strError = "Das Verzeichnis " + shown + " darf nicht gelesen werden.";
-            break;
+    std::string shown = "„";
+    AppendEscaped(shown, dir, bNamesAreBytes);
+    shown += "“";
+    switch (error.kind) {
+        case OsErrorKind::gone:
+            return "Das Verzeichnis " + shown + " gibt es nicht.";
+        case OsErrorKind::notDirectory:
+            return shown + " ist kein Verzeichnis.";
+        case OsErrorKind::accessDenied:
+            return "Das Verzeichnis " + shown + " darf nicht gelesen werden.";
         default:
-            strError = "Das Verzeichnis " + shown + " kann nicht gelesen werden: " +
-                       EncodeUtf8(CurrentOsLayer().GetErrorText(nCode));
-            break;
+            return "Das Verzeichnis " + shown +
+                   " kann nicht gelesen werden: " + EncodeUtf8(error.strText);
     }
-    return false;
 }
 
 // The line of texts shared by both sinks; reused so a row costs no allocation of its own.
 class LineWriter {
 public:
+    explicit LineWriter(bool bNamesAreBytes) : m_bNamesAreBytes(bNamesAreBytes) {}
+
     void Column(std::u16string_view text)
     {
         if (m_bColumns)
             m_line += '\t';
-        AppendEscaped(m_line, text);
+        AppendEscaped(m_line, text, m_bNamesAreBytes);
         m_bColumns = true;
     }
     void Raw(std::string_view text) { m_line += text; }
@@ -112,6 +83,7 @@ public:
 private:
     std::string m_line;
     bool m_bColumns = false;
+    bool m_bNamesAreBytes;
 };
 
 void WriteFileCount(size_t nFiles)
@@ -121,14 +93,25 @@ void WriteFileCount(size_t nFiles)
     fflush(stderr);
 }
 
+// After a job: a directory that could not be opened is a usage error; one that could not be
+// listed to its end is said on stderr and makes the exit status 1. nullopt: it went well.
+std::optional<int> ScanStatus(std::u16string_view dir, const ScanOutcome& scan, bool bNamesAreBytes)
+{
+    if (!scan.bOpened)
+        return UsageError(OpenErrorText(dir, scan.error, bNamesAreBytes));
+    if (!scan.error.Failed())
+        return std::nullopt;
+    std::string text = "wandeltag-cli: ";
+    text += EncodeUtf8(IncompleteListingMessage(dir, scan.error));
+    text += '\n';
+    Write(stderr, text);
+    return kExitFileFailed;
+}
+
 class RenameOutput : public RenameJobSink {
 public:
-    explicit RenameOutput(bool bPreview) : m_bPreview(bPreview) {}
-
-    void OnScanned(size_t nFiles) override
+    RenameOutput(bool bPreview, bool bNamesAreBytes) : m_bPreview(bPreview), m_line(bNamesAreBytes)
     {
-        if (m_bPreview)
-            WriteFileCount(nFiles);
     }
     void OnPreviewRow(const RescureData& record, const std::u16string& strDate,
                       const std::u16string& strNewName) override
@@ -153,12 +136,8 @@ private:
 
 class SetDateOutput : public SetDateSink {
 public:
-    explicit SetDateOutput(bool bPreview) : m_bPreview(bPreview) {}
-
-    void OnScanned(size_t nFiles) override
+    SetDateOutput(bool bPreview, bool bNamesAreBytes) : m_bPreview(bPreview), m_line(bNamesAreBytes)
     {
-        if (m_bPreview)
-            WriteFileCount(nFiles);
     }
     void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
     {
@@ -182,32 +161,44 @@ private:
     LineWriter m_line;
 };
 
-int RunRename(const CliOptions& options)
+int RunRename(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
-    RenameOutput output(bPreview);
+    const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
+    RenameOutput output(bPreview, bNamesAreBytes);
     const RenameJobResult result =
-        ProcessRenameJob(CurrentOsLayer(), options.strDir, options.nameOptions,
+        ProcessRenameJob(os, options.strDir, options.nameOptions,
                          bPreview ? JobMode::preview : JobMode::run, output);
+    if (!result.scan.bOpened)
+        return *ScanStatus(options.strDir, result.scan, bNamesAreBytes);
     if (bPreview)
-        return kExitDone;
+        WriteFileCount(result.nFiles);
+    const std::optional<int> scanStatus = ScanStatus(options.strDir, result.scan, bNamesAreBytes);
+    if (bPreview)
+        return scanStatus.value_or(kExitDone);
     WriteLine(stdout, FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
                                  {static_cast<int64_t>(result.nRenamed)}));
-    return result.nFailed > 0 ? kExitFileFailed : kExitDone;
+    return result.nFailed > 0 ? kExitFileFailed : scanStatus.value_or(kExitDone);
 }
 
-int RunSetDate(const CliOptions& options)
+int RunSetDate(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
-    SetDateOutput output(bPreview);
+    const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
+    SetDateOutput output(bPreview, bNamesAreBytes);
     const SetDateResult result =
-        ProcessSetDateJob(CurrentOsLayer(), options.strDir, options.nameOptions.nKorrekturzeit,
+        ProcessSetDateJob(os, options.strDir, options.nameOptions.nKorrekturzeit,
                           bPreview ? JobMode::preview : JobMode::run, output);
+    if (!result.scan.bOpened)
+        return *ScanStatus(options.strDir, result.scan, bNamesAreBytes);
     if (bPreview)
-        return kExitDone;
+        WriteFileCount(result.nFiles);
+    const std::optional<int> scanStatus = ScanStatus(options.strDir, result.scan, bNamesAreBytes);
+    if (bPreview)
+        return scanStatus.value_or(kExitDone);
     if (result.bStopped) {
         // Which file ended the run, then the reason as the dialog's box gives it.
-        LineWriter line;
+        LineWriter line(bNamesAreBytes);
         line.Column(result.strStopName);
         line.Raw(": ");
         line.Raw(EncodeUtf8(result.strStopReason));
@@ -218,14 +209,16 @@ int RunSetDate(const CliOptions& options)
     Write(stdout, EncodeUtf8(FormatText(LoadStringText(IDS_FERTIG_DATUM),
                                         {static_cast<int64_t>(result.nChanged),
                                          static_cast<int64_t>(result.nErrors)})));
-    return result.nErrors > 0 ? kExitFileFailed : kExitDone;
+    return result.nErrors > 0 ? kExitFileFailed : scanStatus.value_or(kExitDone);
 }
 
-int Run(int argc, char** argv)
+int Run(OsLayer& os, const std::vector<std::string>& args)
 {
     CliOptions options;
     std::string strError;
-    if (!ParseCommandLine(argc - 1, argv + 1, options, strError))
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    if (!ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strError))
         return UsageError(strError);
 
     switch (options.command) {
@@ -248,17 +241,15 @@ int Run(int argc, char** argv)
             break;
     }
 
-    if (!CheckDirectory(options.strDir, strError))
-        return UsageError(strError);
-    return options.command == CliCommand::rename ? RunRename(options) : RunSetDate(options);
+    return options.command == CliCommand::rename ? RunRename(os, options) : RunSetDate(os, options);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int CliMain(const std::vector<std::string>& args)
 {
     SetUpStreams();
-    int nStatus = Run(argc, argv);
+    int nStatus = Run(SystemOsLayer(), args);
     // A preview that did not reach its reader is not a preview: say so instead of 0.
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Write(stderr, "wandeltag-cli: Die Ausgabe konnte nicht geschrieben werden.\n");

@@ -2,57 +2,15 @@
 // conversions from file times, the clock and to time stamps.
 #include "core/DateValue.h"
 
-#include <locale.h>
-
 #include <cmath>
-#include <ctime>
 #include <limits>
 
+#include "core/Calendar.h"
+#include "core/Decimal.h"
+#include "core/TimeFormat.h"
 #include "platform/OsLayer.h"
 
 namespace {
-
-// Serial day counts on the proleptic Gregorian calendar, after Howard Hinnant's
-// "chrono-Compatible Low-Level Date Algorithms". Day 0 is 1970-01-01. The year runs from
-// March so that the leap day is the last day of its year; an era is 400 years.
-struct CivilDate {
-    int64_t nYear;
-    int nMonth;  // [1, 12]
-    int nDay;    // [1, 31]
-};
-
-constexpr int64_t DaysFromCivil(int64_t y, int m, int d)  // m in [1, 12]
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;                                    // [0, 399]
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
-    return era * 146097 + doe - 719468;
-}
-
-constexpr CivilDate CivilFromDays(int64_t z)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;                                       // [0, 146096]
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
-    const int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11]
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);               // [1, 31]
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);                  // [1, 12]
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
-// 0 = Sunday.
-constexpr int WeekdayFromDays(int64_t z)
-{
-    return static_cast<int>(z >= -4 ? (z + 4) % 7 : (z + 5) % 7 + 6);  // [0, 6]
-}
-
-static_assert(DaysFromCivil(1970, 1, 1) == 0);
-static_assert(CivilFromDays(-1).nYear == 1969 && CivilFromDays(-1).nDay == 31);
-static_assert(WeekdayFromDays(0) == 4);  // a Thursday
 
 // The day number counts from 30 December 1899.
 constexpr int64_t kDayZero = DaysFromCivil(1899, 12, 30);             // -25569
@@ -111,14 +69,6 @@ bool SplitDayNumber(double v, DateParts& parts)
     return true;
 }
 
-// The one C locale used for the conversions that go to the C library, so the user's
-// locale never changes a file name.
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
 constexpr std::u16string_view kInvalidText = u"Invalid DateTime";
 constexpr size_t kMaxFormatLength = 255;
 
@@ -134,12 +84,10 @@ public:
     }
     void PutDigits(int value, int width)
     {
-        char16_t digits[8];
-        for (int i = width - 1; i >= 0; --i) {
-            digits[i] = static_cast<char16_t>(u'0' + value % 10);
-            value /= 10;
-        }
-        for (int i = 0; i < width; ++i) Put(digits[i]);
+        char16_t digits[20];
+        const char16_t* p = WriteDecimalBackwards(digits + 20, static_cast<uint64_t>(value),
+                                                  static_cast<size_t>(width));
+        for (; p != digits + 20; ++p) Put(*p);
     }
     void MarkOverflow() { m_bOverflow = true; }
     bool Overflow() const { return m_bOverflow; }
@@ -156,36 +104,17 @@ bool IsStrftimeFlag(char16_t c)
     return c == u'_' || c == u'-' || c == u'0' || c == u'^' || c == u'#';
 }
 
-// Expands one conversion that the fast path does not know through the C library in the
-// C locale. The conversion runs from the "%" to the conversion character (flags, width and an E or
-// O modifier included). One that is not plain ASCII, or too long to be a sensible one, is copied as
-// it stands, as the library does with a conversion it does not know.
-void ExpandByLibrary(std::u16string_view conversion, const std::tm& t, FormatBuffer& out)
+}  // namespace
+
+namespace {
+
+// a + b, or false when the sum leaves the range of int64_t.
+bool AddChecked(int64_t a, int64_t b, int64_t& sum)
 {
-    // A leading space tells an empty expansion (strftime returns 0) from one that did not
-    // fit: with it every expansion that fits is at least one character long.
-    char format[64] = {' '};
-    bool ascii = conversion.size() < sizeof(format) - 1 && CLocale() != static_cast<locale_t>(0);
-    for (size_t i = 0; ascii && i < conversion.size(); ++i) {
-        if (conversion[i] == 0 || conversion[i] >= 0x80)
-            ascii = false;
-        else
-            format[i + 1] = static_cast<char>(conversion[i]);
-    }
-    if (!ascii) {
-        for (char16_t c : conversion) out.Put(c);
-        return;
-    }
-    format[conversion.size() + 1] = '\0';
-    char result[kMaxFormatLength + 2];
-    const size_t n = strftime_l(result, sizeof(result), format, &t, CLocale());
-    if (n == 0) {
-        out.MarkOverflow();  // longer than the whole result may be
-        return;
-    }
-    // The C locale writes ASCII only.
-    for (size_t i = 1; i < n; ++i)
-        out.Put(static_cast<char16_t>(static_cast<unsigned char>(result[i])));
+    if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b))
+        return false;
+    sum = a + b;
+    return true;
 }
 
 }  // namespace
@@ -202,14 +131,19 @@ bool FileTimeFromUnix(int64_t nSeconds, int64_t nNanoseconds, FILETIME& ft)
         --carry;
     }
     int64_t seconds = 0;
-    int64_t ticks = 0;
-    if (__builtin_add_overflow(nSeconds, carry, &seconds) ||
-        __builtin_add_overflow(seconds, kSecondsFrom1601To1970, &seconds) || seconds < 0 ||
-        __builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
-        __builtin_add_overflow(ticks, nanoseconds / 100, &ticks))
+    if (!AddChecked(nSeconds, carry, seconds) ||
+        !AddChecked(seconds, kSecondsFrom1601To1970, seconds) || seconds < 0 ||
+        seconds > (INT64_MAX - nanoseconds / 100) / kTicksPerSecond)
         return false;
-    ft.nTicks = static_cast<uint64_t>(ticks);
+    ft.nTicks = static_cast<uint64_t>(seconds * kTicksPerSecond + nanoseconds / 100);
     return true;
+}
+
+int64_t UtcSecondsFromLocal(const SYSTEMTIME& st, int64_t nUtcOffsetSeconds)
+{
+    const int64_t nLocal = DaysFromCivil(st.wYear, st.wMonth, st.wDay) * 86400 + st.wHour * 3600 +
+                           st.wMinute * 60 + st.wSecond;
+    return nLocal - nUtcOffsetSeconds;
 }
 
 bool CDateValue::SetParts(uint16_t nYear, uint16_t nMonth, uint16_t nDay, uint16_t nHour,
@@ -239,11 +173,11 @@ bool CDateValue::FromSystemTime(const SYSTEMTIME& st)
     return SetParts(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
 }
 
-bool CDateValue::FromFileTime(const FILETIME& ft)
+bool CDateValue::FromFileTime(OsLayer& os, const FILETIME& ft)
 {
     // The offset in force now, not the one at the file's date: the times shown and written
     // back must follow one rule, the one the program has always used.
-    return FromFileTime(ft, CurrentOsLayer().GetUtcOffsetNow());
+    return FromFileTime(ft, os.GetUtcOffsetNow());
 }
 
 bool CDateValue::FromFileTime(const FILETIME& ft, int64_t nUtcOffsetSeconds)
@@ -252,8 +186,7 @@ bool CDateValue::FromFileTime(const FILETIME& ft, int64_t nUtcOffsetSeconds)
     const uint64_t kMaxTicks = uint64_t(1) << 63;  // a file time beyond cannot be converted
     int64_t local = 0;
     if (ft.nTicks >= kMaxTicks ||
-        __builtin_add_overflow(static_cast<int64_t>(ft.nTicks / 10000000), nUtcOffsetSeconds,
-                               &local) ||
+        !AddChecked(static_cast<int64_t>(ft.nTicks / 10000000), nUtcOffsetSeconds, local) ||
         local < 0 || local >= static_cast<int64_t>(kMaxTicks / 10000000)) {
         m_dt = 0.0;
         m_status = invalid;
@@ -267,9 +200,8 @@ bool CDateValue::FromFileTime(const FILETIME& ft, int64_t nUtcOffsetSeconds)
                     static_cast<uint16_t>(seconds / 60 % 60), static_cast<uint16_t>(seconds % 60));
 }
 
-CDateValue CDateValue::Now()
+CDateValue CDateValue::Now(OsLayer& os)
 {
-    OsLayer& os = CurrentOsLayer();
     LocalParts parts;
     CDateValue value;
     if (!os.ToLocalParts(os.GetCurrentTime(), parts)) {
@@ -381,10 +313,12 @@ bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) con
 
     // The conversions of the program's own patterns are expanded here, as the C locale
     // would expand them: the preview formats every file of a directory. Anything else goes
-    // to the C library.
+    // to AppendConversion.
     FormatBuffer out;
-    std::tm t{};
-    bool bTmFilled = false;
+    const TimeFormatParts timeParts{parts.nYear,      parts.nMonth,    parts.nDay,
+                                    parts.nHour,      parts.nMinute,   parts.nSecond,
+                                    parts.nDayOfWeek, parts.nDayOfYear};
+    std::u16string strExpansion;
     for (size_t i = 0; i < pattern.size() && !out.Overflow(); ++i) {
         const char16_t c = pattern[i];
         if (c != u'%' || i + 1 == pattern.size()) {
@@ -426,20 +360,11 @@ bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) con
                     ++end;
                 if (end == pattern.size())
                     --end;  // a conversion cut short by the end of the pattern
-                if (!bTmFilled) {
-                    t.tm_year = parts.nYear - 1900;
-                    t.tm_mon = parts.nMonth - 1;
-                    t.tm_mday = parts.nDay;
-                    t.tm_hour = parts.nHour;
-                    t.tm_min = parts.nMinute;
-                    t.tm_sec = parts.nSecond;
-                    t.tm_wday = parts.nDayOfWeek;
-                    t.tm_yday = parts.nDayOfYear;
-                    // The value carries no zone: %z and %Z give nothing.
-                    t.tm_isdst = -1;
-                    bTmFilled = true;
-                }
-                ExpandByLibrary(pattern.substr(i, end - i + 1), t, out);
+                // One character beyond the limit is enough to mark the overflow.
+                strExpansion.clear();
+                AppendConversion(pattern.substr(i, end - i + 1), timeParts, strExpansion,
+                                 kMaxFormatLength + 1);
+                for (char16_t ch : strExpansion) out.Put(ch);
                 i = end;
                 continue;
             }
@@ -451,7 +376,7 @@ bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) con
     return true;
 }
 
-TimeStampResult TimeStampFromSystemTime(const SYSTEMTIME& st)
+TimeStampResult TimeStampFromSystemTime(OsLayer& os, const SYSTEMTIME& st)
 {
     // The C library's range of the time stamp.
     constexpr int64_t kLastTimeStamp = 32535215999;  // 3000-12-31 23:59:59 UTC
@@ -469,7 +394,7 @@ TimeStampResult TimeStampFromSystemTime(const SYSTEMTIME& st)
     parts.nHour = st.wHour;
     parts.nMinute = st.wMinute;
     parts.nSecond = st.wSecond;
-    const std::optional<int64_t> time = CurrentOsLayer().FromLocalParts(parts);
+    const std::optional<int64_t> time = os.FromLocalParts(parts);
     if (!time || *time < 0 || *time > kLastTimeStamp)
         return {0, TimeStampError::invalidArg};
     return {*time, TimeStampError::none};

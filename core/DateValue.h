@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class OsLayer;
+
 // Calendar parts as they travel between the date value, the time-stamp conversion and
 // the pickers. Same fields as the Windows structure of that name.
 struct SYSTEMTIME {
@@ -27,6 +29,10 @@ struct FILETIME {
 // Returns false for a moment before 1601.
 bool FileTimeFromUnix(int64_t nSeconds, int64_t nNanoseconds, FILETIME& ft);
 
+// Local calendar parts to seconds since 1970 UTC with one fixed offset east of UTC: the way
+// back of FromFileTime with that offset.
+int64_t UtcSecondsFromLocal(const SYSTEMTIME& st, int64_t nUtcOffsetSeconds);
+
 // Day number 0 is 30 December 1899. Before that day the whole part, rounded toward zero,
 // names the day and the fraction is still the (positive) time of day, so 29 December 1899
 // 06:00 is -1.25. All arithmetic goes through the linear day count, which is continuous.
@@ -44,11 +50,11 @@ public:
     // As SetParts; day of week and milliseconds are ignored.
     bool FromSystemTime(const SYSTEMTIME& st);
     // UTC file time to local time with the offset in force now (whole seconds, cut).
-    bool FromFileTime(const FILETIME& ft);
+    bool FromFileTime(OsLayer& os, const FILETIME& ft);
     // The same with a given offset east of UTC, for callers that convert many times in a row.
     bool FromFileTime(const FILETIME& ft, int64_t nUtcOffsetSeconds);
     // The current local time to the whole second; invalid if the clock cannot be converted.
-    static CDateValue Now();
+    static CDateValue Now(OsLayer& os);
 
     // Moved by seconds (negative = earlier). Always valid; the operand's status is not looked at.
     CDateValue Shifted(int32_t nSeconds) const;
@@ -100,4 +106,4 @@ struct TimeStampResult {
 // Local calendar parts to a time stamp, daylight saving decided by the zone at that date.
 // A year below 1900 gives 0 without error; fields out of range give fail; a moment before
 // 1970-01-01 00:00:00 UTC or after 3000-12-31 23:59:59 UTC gives invalidArg.
-TimeStampResult TimeStampFromSystemTime(const SYSTEMTIME& st);
+TimeStampResult TimeStampFromSystemTime(OsLayer& os, const SYSTEMTIME& st);

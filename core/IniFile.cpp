@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/Decimal.h"
+
 namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
@@ -140,26 +142,8 @@ std::optional<std::u16string> IniGetString(std::u16string_view text, std::u16str
 
 int IniParseInt(std::u16string_view value)
 {
-    value = Trim(value);
-    size_t i = 0;
-    bool bNegative = false;
-    if (i < value.size() && (value[i] == u'-' || value[i] == u'+')) {
-        bNegative = value[i] == u'-';
-        ++i;
-    }
-    int64_t nResult = 0;
-    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) {
-        nResult = nResult * 10 + (value[i] - u'0');
-        if (nResult > static_cast<int64_t>(INT_MAX) + 1)
-            nResult = static_cast<int64_t>(INT_MAX) + 1;  // held, so it cannot overflow
-    }
-    if (bNegative)
-        nResult = -nResult;
-    if (nResult > INT_MAX)
-        return INT_MAX;
-    if (nResult < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(nResult);
+    const DecimalPrefix number = ReadDecimal(Trim(value), uint64_t(1) << 32);
+    return static_cast<int>(ClampDecimal(number, INT_MIN, INT_MAX));
 }
 
 bool IniSetString(std::u16string& text, std::u16string_view section, std::u16string_view key,

@@ -1,6 +1,9 @@
 // The naming rule of the rename job.
 #include "core/NameRule.h"
 
+#include <algorithm>
+
+#include "core/Decimal.h"
 #include "platform/OsLayer.h"
 
 std::u16string_view DateFormatAt(int nFormatIndex)
@@ -19,34 +22,39 @@ std::array<std::u16string, 6> FormatExamples(const CDateValue& dt)
 
 namespace {
 
-// The parts of a path as views into it; all empty when a part exceeds its limit.
-struct PathViews {
-    std::u16string_view dir, stem, ext;
+// The stem and extension of a name (no directory in it) as views into it; both empty when
+// either exceeds its limit.
+struct NameViews {
+    std::u16string_view stem, ext;
 };
 
-PathViews SplitViews(std::u16string_view path)
+NameViews SplitName(std::u16string_view name)
 {
-    const size_t nSlash = path.rfind(u'/');
-    const size_t nNameStart = nSlash == std::u16string_view::npos ? 0 : nSlash + 1;
-    const std::u16string_view name = path.substr(nNameStart);
     const size_t nDot = name.rfind(u'.');
-    PathViews views;
-    views.dir = path.substr(0, nNameStart);
+    NameViews views;
     views.stem = nDot == std::u16string_view::npos ? name : name.substr(0, nDot);
     views.ext = nDot == std::u16string_view::npos ? std::u16string_view() : name.substr(nDot);
-    if (views.dir.size() > kMaxPathPart || views.stem.size() > kMaxPathPart ||
-        views.ext.size() > kMaxPathPart)
+    if (views.stem.size() > kMaxPathPart || views.ext.size() > kMaxPathPart)
         return {};
     return views;
 }
 
 }  // namespace
 
-PathParts SplitPath(std::u16string_view path)
+PathParts SplitPath(std::u16string_view path, const PathSyntax& syntax)
 {
-    const PathViews views = SplitViews(path);
     PathParts parts;
-    parts.strDir = views.dir;
+    size_t nDrive = 0;
+    if (syntax.bDriveLetters && path.size() >= 2 && path[1] == u':')
+        nDrive = 2;
+    const size_t nNameStart = std::max(nDrive, NameStart(syntax, path));
+    const std::u16string_view dir = path.substr(nDrive, nNameStart - nDrive);
+    const std::u16string_view name = path.substr(nNameStart);
+    const NameViews views = SplitName(name);
+    if (dir.size() > kMaxPathPart || (views.stem.empty() && views.ext.empty() && !name.empty()))
+        return parts;
+    parts.strDrive = path.substr(0, nDrive);
+    parts.strDir = dir;
     parts.strName = views.stem;
     parts.strExt = views.ext;
     return parts;
@@ -65,7 +73,7 @@ bool BuildNewName(const RescureData& record, const NameOptions& options, std::u1
     // Shifted is valid whatever the record's status; only the range can fail.
     const CDateValue dt = record.m_dtModified.Shifted(options.nKorrekturzeit);
     const bool bDateOk = dt.FormatTo(DateFormatAt(options.nFormatIndex), strNew);
-    const PathViews old = SplitViews(record.m_strName);
+    const NameViews old = SplitName(record.m_strName);
     strNew.reserve(strNew.size() + 1 + old.stem.size() + options.strPostFix.size() +
                    old.ext.size());
     if (options.bMitDateiname) {
@@ -92,20 +100,17 @@ std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n)
 
 bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVariant)
 {
-    const PathViews parts = SplitViews(name);
+    const NameViews parts = SplitName(name);
     if (parts.stem.empty() && parts.ext.empty())
         return false;  // an empty name, or one whose parts exceed the limits
     char16_t digits[20];
-    size_t nDigits = 0;
-    do {
-        digits[nDigits++] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n != 0);
+    char16_t* pDigits = WriteDecimalBackwards(digits + 20, n);
     strVariant.clear();
-    strVariant.reserve(parts.stem.size() + 1 + nDigits + parts.ext.size());
+    strVariant.reserve(parts.stem.size() + 1 + static_cast<size_t>(digits + 20 - pDigits) +
+                       parts.ext.size());
     strVariant += parts.stem;
     strVariant += u'.';
-    while (nDigits > 0) strVariant += digits[--nDigits];
+    strVariant.append(pDigits, digits + 20);
     strVariant += parts.ext;
     return true;
 }
@@ -117,8 +122,7 @@ std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view targ
     // The variants come from the name alone: splitting the whole path would lose the
     // directory when it is longer than a path part may be, and the file would land in the
     // working directory.
-    const size_t nSlash = target.rfind(u'/');
-    const size_t nNameStart = nSlash == std::u16string_view::npos ? 0 : nSlash + 1;
+    const size_t nNameStart = NameStart(os.Traits().paths, target);
     const std::u16string_view dir = target.substr(0, nNameStart);
     const std::u16string_view name = target.substr(nNameStart);
     for (uint64_t n = 1;; ++n) {

@@ -10,6 +10,7 @@
 
 #include "core/DateValue.h"
 #include "core/Scan.h"
+#include "platform/PathSyntax.h"
 
 class OsLayer;
 
@@ -26,12 +27,12 @@ std::u16string_view DateFormatAt(int nFormatIndex);
 // The one moment formatted with each pattern, in table order: the entries of the pattern box.
 std::array<std::u16string, 6> FormatExamples(const CDateValue& dt);
 
-// A path cut into its parts. There are no drive letters here: strDrive is always empty.
+// A path cut into its parts.
 struct PathParts {
-    std::u16string strDrive;
-    std::u16string strDir;   // up to and including the last "/"
-    std::u16string strName;  // the stem: the name up to its last dot
-    std::u16string strExt;   // the last dot and what follows; empty when the name has no dot
+    std::u16string strDrive;  // "C:" where the syntax knows drive letters, else empty
+    std::u16string strDir;    // after the drive, up to and including the last separator
+    std::u16string strName;   // the stem: the name up to its last dot
+    std::u16string strExt;    // the last dot and what follows; empty when the name has no dot
 
     bool operator==(const PathParts&) const = default;
 };
@@ -39,10 +40,11 @@ struct PathParts {
 // Longest directory part, stem or extension that SplitPath accepts, in UTF-16 units.
 inline constexpr size_t kMaxPathPart = 255;
 
-// Splits at the last "/" and at the last dot of the name part. Only "/" separates; a
-// backslash or a colon is an ordinary character. When the directory part, the stem or the
-// extension is longer than kMaxPathPart, all four parts are empty.
-PathParts SplitPath(std::u16string_view path);
+// Splits off a drive ("C:", where the syntax has drive letters), then at the last separator
+// and at the last dot of the name part. On POSIX only "/" separates and a backslash or a colon
+// is an ordinary character; on Windows "\" and "/" both separate. When the directory part,
+// the stem or the extension is longer than kMaxPathPart, all four parts are empty.
+PathParts SplitPath(std::u16string_view path, const PathSyntax& syntax);
 
 // The inputs of one preview or rename run, read from the dialog's controls (or the command
 // line) just before the run.
@@ -69,8 +71,8 @@ bool BuildNewName(const RescureData& record, const NameOptions& options, std::u1
 bool PathExists(OsLayer& os, std::u16string_view path);
 
 // The counter variant n (n >= 1) of a file name: stem + "." + n + extension, the parts as
-// SplitPath sees the name. nullopt when the name is empty or its stem or extension is longer
-// than kMaxPathPart, so that no variant can be formed.
+// SplitPath sees the name (a name holds no directory). nullopt when the name is empty or its stem
+// or extension is longer than kMaxPathPart, so that no variant can be formed.
 std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n);
 // The same into strVariant, whose old content is replaced; false (strVariant then undefined)
 // where the other form gives nullopt.
@@ -78,7 +80,7 @@ bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVarian
 
 // The target itself when nothing exists under it, else the first counter variant 1, 2, 3 ...
 // that is free, each built from the unsuffixed target. Variants are formed from the name
-// after the last "/" and stay in the target's directory however long that is. nullopt when
+// after the last separator and stay in the target's directory however long that is. nullopt when
 // the target is taken and its name cannot carry a counter (see CounterName).
 // This tests every candidate on disk; the rename job gets the same answers in linear time.
 std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target);

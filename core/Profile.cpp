@@ -1,12 +1,11 @@
 // The settings file: its path from the environment, and key-by-key reads and atomic writes.
 #include "core/Profile.h"
 
-#include <cerrno>
 #include <optional>
 
+#include "codec/Utf16.h"
 #include "core/IniFile.h"
 #include "core/TextFormat.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 
 namespace {
@@ -14,10 +13,9 @@ namespace {
 std::u16string g_strProfileName;
 
 // The executable's name without directory and without the extension from its last dot.
-std::u16string BaseName(std::u16string_view path)
+std::u16string BaseName(const PathSyntax& syntax, std::u16string_view path)
 {
-    const size_t nSlash = path.rfind(u'/');
-    std::u16string_view name = nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1);
+    std::u16string_view name = path.substr(NameStart(syntax, path));
     const size_t nDot = name.rfind(u'.');
     if (nDot != std::u16string_view::npos)
         name = name.substr(0, nDot);
@@ -33,26 +31,57 @@ std::optional<std::u16string> Variable(OsLayer& os, std::u16string_view name)
     return value;
 }
 
-// The file's text; nullopt when it exists but cannot be used. A missing file is empty.
-std::optional<std::u16string> ReadText(OsLayer& os, const std::u16string& path)
+// How a settings file is encoded, told by its first bytes.
+enum class FileEncoding { narrow, utf8Bom, utf16Le };
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+struct ProfileText {
+    std::u16string text;
+    FileEncoding encoding = FileEncoding::narrow;
+};
+
+// The file's text; nullopt when it exists but cannot be used. A missing file is empty. A file
+// without a byte-order mark is in the system's narrow encoding: UTF-8 on Linux, the ANSI code
+// page on Windows, where earlier versions wrote it so.
+std::optional<ProfileText> ReadText(OsLayer& os, const std::u16string& path)
 {
     std::string bytes;
     const OsError error = os.ReadFile(path, bytes, kMaxProfileFileSize);
-    if (error.nCode == ENOENT)
-        return std::u16string();
+    if (error.kind == OsErrorKind::gone)
+        return ProfileText{};
     if (error.Failed())
         return std::nullopt;
-    return DecodeUtf8(bytes);
+    const std::string_view view(bytes);
+    if (view.starts_with(kUtf16LeBom))
+        return ProfileText{DecodeUtf16Le(view.substr(kUtf16LeBom.size())), FileEncoding::utf16Le};
+    if (view.starts_with(kUtf8Bom))
+        return ProfileText{DecodeUtf8(view.substr(kUtf8Bom.size())), FileEncoding::utf8Bom};
+    return ProfileText{os.DecodeNarrowText(view), FileEncoding::narrow};
 }
 
-std::optional<std::u16string> ReadValue(std::u16string_view section, std::u16string_view key)
+// The bytes of the file to write. Where the platform's private-profile functions want UTF-16
+// (Windows), every file is written so, an old narrow one included: they read that with every
+// character. Elsewhere a file keeps the encoding it had.
+std::string FileBytes(OsLayer& os, const ProfileText& profile)
+{
+    if (os.Traits().bSettingsUtf16 || profile.encoding == FileEncoding::utf16Le)
+        return std::string(kUtf16LeBom) + EncodeUtf16Le(profile.text);
+    if (profile.encoding == FileEncoding::utf8Bom)
+        return std::string(kUtf8Bom) + EncodeUtf8(profile.text);
+    return EncodeUtf8(profile.text);
+}
+
+std::optional<std::u16string> ReadValue(OsLayer& os, std::u16string_view section,
+                                        std::u16string_view key)
 {
     if (g_strProfileName.empty())
         return std::nullopt;
-    const std::optional<std::u16string> text = ReadText(CurrentOsLayer(), g_strProfileName);
-    if (!text)
+    const std::optional<ProfileText> profile = ReadText(os, g_strProfileName);
+    if (!profile)
         return std::nullopt;
-    return IniGetString(*text, section, key);
+    return IniGetString(profile->text, section, key);
 }
 
 }  // namespace
@@ -65,7 +94,9 @@ void InitProfileName(OsLayer& os)
     constexpr std::u16string_view kDeleted = u" (deleted)";
     if (exePath.ends_with(kDeleted) && !os.PathExists(exePath))
         exePath.resize(exePath.size() - kDeleted.size());
-    const std::u16string baseName = BaseName(exePath);
+    const PlatformTraits traits = os.Traits();
+    const std::u16string separator(1, traits.paths.cSeparator);
+    const std::u16string baseName = BaseName(traits.paths, exePath);
 
     // Directory results are ignored: a directory that cannot be created only makes the later
     // writes fail, and reads give the defaults.
@@ -74,9 +105,9 @@ void InitProfileName(OsLayer& os)
         directory = std::move(*u3);
         os.CreateDirectory(directory);
     } else if (std::optional<std::u16string> appData = Variable(os, u"APPDATA")) {
-        directory = std::move(*appData) + u"/" + baseName;
+        directory = std::move(*appData) + separator + baseName;
         os.CreateDirectory(directory);
-    } else {
+    } else if (traits.bConfigHome) {
         std::optional<std::u16string> configHome = Variable(os, u"XDG_CONFIG_HOME");
         // A relative value is to be ignored, so that the file never depends on the
         // current directory.
@@ -90,15 +121,13 @@ void InitProfileName(OsLayer& os)
             g_strProfileName.clear();
             return;
         }
-        directory = std::move(*configHome) + u"/" + baseName;
+        directory = std::move(*configHome) + separator + baseName;
         os.CreateDirectories(directory);
+    } else {
+        g_strProfileName.clear();
+        return;
     }
-    g_strProfileName = directory + u"/" + baseName + u".ini";
-}
-
-void InitProfileName()
-{
-    InitProfileName(CurrentOsLayer());
+    g_strProfileName = directory + separator + baseName + u".ini";
 }
 
 const std::u16string& GetProfileName()
@@ -111,40 +140,39 @@ void SetProfileName(std::u16string strPath)
     g_strProfileName = std::move(strPath);
 }
 
-std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
+std::u16string GetProfileString(OsLayer& os, std::u16string_view section, std::u16string_view key,
                                 std::u16string_view strDefault)
 {
-    if (std::optional<std::u16string> value = ReadValue(section, key))
+    if (std::optional<std::u16string> value = ReadValue(os, section, key))
         return std::move(*value);
     return std::u16string(strDefault.substr(0, kIniMaxValueLength));
 }
 
-int GetProfileInt(std::u16string_view section, std::u16string_view key, int nDefault)
+int GetProfileInt(OsLayer& os, std::u16string_view section, std::u16string_view key, int nDefault)
 {
-    if (const std::optional<std::u16string> value = ReadValue(section, key))
+    if (const std::optional<std::u16string> value = ReadValue(os, section, key))
         return IniParseInt(*value);
     return nDefault;
 }
 
-bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+bool WriteProfileString(OsLayer& os, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value)
 {
     if (g_strProfileName.empty())
         return false;
-    OsLayer& os = CurrentOsLayer();
     // A file that could not be read is left alone: rewriting it would lose what it holds.
-    std::optional<std::u16string> text = ReadText(os, g_strProfileName);
-    if (!text)
+    std::optional<ProfileText> profile = ReadText(os, g_strProfileName);
+    if (!profile)
         return false;
-    const std::u16string oldText = *text;
-    if (!IniSetString(*text, section, key, value))
+    const std::u16string oldText = profile->text;
+    if (!IniSetString(profile->text, section, key, value))
         return false;
-    if (*text == oldText)
+    if (profile->text == oldText)
         return true;
-    return !os.WriteFileAtomic(g_strProfileName, EncodeUtf8(*text)).Failed();
+    return !os.WriteFileAtomic(g_strProfileName, FileBytes(os, *profile)).Failed();
 }
 
-bool WriteProfileInt(std::u16string_view section, std::u16string_view key, int nValue)
+bool WriteProfileInt(OsLayer& os, std::u16string_view section, std::u16string_view key, int nValue)
 {
-    return WriteProfileString(section, key, DecimalText(nValue));
+    return WriteProfileString(os, section, key, DecimalText(nValue));
 }

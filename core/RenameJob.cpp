@@ -2,14 +2,16 @@
 #include "core/RenameJob.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "core/Decimal.h"
 #include "platform/OsLayer.h"
+#include "platform/PathSyntax.h"
 
 namespace {
 
@@ -18,25 +20,10 @@ std::optional<uint64_t> ParseCounter(std::u16string_view digits)
 {
     if (digits.empty() || digits.size() > 19 || digits[0] == u'0')
         return std::nullopt;
-    uint64_t n = 0;
-    for (char16_t c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n = n * 10 + static_cast<uint64_t>(c - u'0');
-    }
-    return n;
-}
-
-// A name that a file can carry in the directory: not empty, not "." or "..", and neither a
-// separator (the file would leave the directory) nor a NUL in it.
-bool IsValidFileName(std::u16string_view name)
-{
-    if (name.empty() || name == u"." || name == u"..")
-        return false;
-    for (char16_t c : name)
-        if (c == u'/' || c == u'\0')
-            return false;
-    return true;
+    const DecimalPrefix number = ReadDecimal(digits, UINT64_MAX, false);
+    if (number.nEnd != digits.size())
+        return std::nullopt;
+    return number.nMagnitude;
 }
 
 // Texts that must live as long as the table that points into them, appended to large
@@ -136,14 +123,6 @@ public:
     // Valid until the next Insert.
     NameEntry& Entry(uint32_t nIndex) { return m_names[nIndex].entry; }
 
-    // Starts loading the slot where a search for the name begins, so that a search a little
-    // later finds it in the cache.
-    void Prefetch(std::u16string_view name) const
-    {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[Hash(name) & (m_slots.size() - 1)]);
-    }
-
 private:
     struct Slot {
         uint32_t nTag = 0;    // the upper half of the name's hash
@@ -211,8 +190,7 @@ private:
 // free counter as testing every counter from 1.
 class DirectoryNames {
 public:
-    DirectoryNames(OsLayer& os, std::u16string_view prefix, size_t nExpected)
-        : m_os(os), m_prefix(prefix)
+    DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected) : m_os(os), m_dir(dir)
     {
         m_names.Reserve(2 * nExpected);  // the old names and the new ones
     }
@@ -224,8 +202,6 @@ public:
         return m_names.Insert(
             name, NameState::taken, [](std::u16string_view text) { return text; }, nullptr);
     }
-
-    void Prefetch(std::u16string_view name) const { m_names.Prefetch(name); }
 
     // The target itself, or its first free counter variant (nCounter > 0).
     struct Candidate {
@@ -332,9 +308,7 @@ private:
     {
         if (const NameEntry* pEntry = m_names.Find(name))
             return pEntry->state == NameState::taken;
-        m_path.assign(m_prefix);
-        m_path += name;
-        if (!PathExists(m_os, m_path))
+        if (!m_os.NameExists(m_dir, name))
             return false;
         m_names.Insert(name, NameState::taken, StoreText{m_texts}, nullptr);
         return true;
@@ -350,8 +324,7 @@ private:
     }
 
     OsLayer& m_os;
-    std::u16string m_prefix;
-    std::u16string m_path;         // reused buffer for the disk lookups
+    const DirHandle& m_dir;
     std::u16string m_variant;      // the counter variant FindFree is looking at
     std::u16string m_freedTarget;  // reused buffers of Free
     std::u16string m_freedVariant;
@@ -375,56 +348,40 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     RenameJobResult result;
     RescureDataArray records;
     std::vector<std::u16string> otherNames;
-    if (!dir.empty())
-        ScanDirectory(os, dir, records, &otherNames);
+    // One open directory for the whole pass: the listing, every lookup and every rename.
+    std::optional<ScopedDirectory> directory;
+    if (!dir.empty()) {
+        directory.emplace(os, dir);
+        result.scan.error = directory->OpenError();
+        result.scan.bOpened = !result.scan.error.Failed();
+        if (result.scan.bOpened)
+            result.scan.error = ScanDirectory(os, directory->Handle(), dir, records, &otherNames);
+    }
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
     if (records.GetSize() == 0)
         return result;
 
-    const std::u16string& prefix = records[0].m_strPath;
-    DirectoryNames names(os, prefix, records.GetSize() + otherNames.size());
+    const DirHandle& handle = directory->Handle();
+    const PathSyntax syntax = os.Traits().paths;
+    DirectoryNames names(os, handle, records.GetSize() + otherNames.size());
     std::vector<uint32_t> recordEntries;  // per record, its old name's handle in names
     recordEntries.reserve(records.GetSize());
-    // A few names ahead are prefetched: in a large directory nearly every insertion misses
-    // the cache, and the misses of neighbouring names can overlap.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < records.GetSize(); ++i) {
-        if (i + kAhead < records.GetSize())
-            names.Prefetch(records[i + kAhead].m_strName);
+    for (size_t i = 0; i < records.GetSize(); ++i)
         recordEntries.push_back(names.AddExisting(records[i].m_strName));
-    }
     for (const std::u16string& name : otherNames) names.AddExisting(name);
 
     const bool bPreview = mode == JobMode::preview;
     // Buffers reused for every record.
     std::u16string strDate;
     std::u16string strTarget;
-    std::u16string strNextTarget;
-    std::u16string strFrom;
-    std::u16string strTo;
-    // Whether a record's date is usable and, if so, its target. Worked out one record ahead,
-    // so that the target's place in the name table is loaded while the record before it is
-    // looked up on disk. Neither step touches the disk or the names.
     const bool bPattern = !DateFormatAt(options.nFormatIndex).empty();
-    auto prepare = [&](size_t nRecord, std::u16string& target) {
+    for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
         const RescureData& record = records[nRecord];
         // The date part needs a date that can be formatted: a valid one that the correction
         // keeps inside the years 100 to 9999. Without a pattern the date is not checked.
-        if (bPattern && !record.m_dtModified.IsValid())
-            return false;
-        if (!BuildNewName(record, options, target) && bPattern)
-            return false;
-        names.Prefetch(target);
-        return true;
-    };
-    bool bNextUsable = prepare(0, strNextTarget);
-    for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
-        const RescureData& record = records[nRecord];
-        const bool bUsable = bNextUsable;
-        strTarget.swap(strNextTarget);
-        if (nRecord + 1 < records.GetSize())
-            bNextUsable = prepare(nRecord + 1, strNextTarget);
+        const bool bUsable = (!bPattern || record.m_dtModified.IsValid()) &&
+                             (BuildNewName(record, options, strTarget) || !bPattern);
         if (bPreview) {
             strDate.clear();
             record.m_dtModified.FormatTo(kDisplayDateFormat, strDate);
@@ -441,7 +398,7 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
             refuse(kNotRenamedInvalidDate, kMessageInvalidDate);
             continue;
         }
-        if (!IsValidFileName(strTarget)) {
+        if (!IsValidFileName(syntax, strTarget)) {
             refuse(kNotRenamedInvalidName, kMessageInvalidName);
             continue;
         }
@@ -450,7 +407,8 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
         for (;;) {
             std::optional<DirectoryNames::Candidate> candidate = names.FindFree(strTarget);
             if (!candidate) {
-                refuse(kNotRenamedNameTooLong, os.GetErrorText(ENAMETOOLONG));
+                refuse(kNotRenamedNameTooLong,
+                       os.ErrorOf(OsErrorKind::nameTooLong, record.FullPath()).strText);
                 break;
             }
             const std::u16string& strNewName = *candidate->pName;
@@ -462,11 +420,7 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
                 sink.OnPreviewRow(record, strDate, strNewName);
                 break;
             }
-            strFrom.assign(prefix);
-            strFrom += record.m_strName;
-            strTo.assign(prefix);
-            strTo += strNewName;
-            const OsError error = os.RenameNoReplace(strFrom, strTo);
+            const OsError error = os.RenameNoReplace(handle, record.m_strName, strNewName);
             if (!error.Failed()) {
                 names.Take(*candidate);
                 names.Free(recordEntries[nRecord], record.m_strName);
@@ -474,13 +428,13 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
                 sink.OnFileRenamed(record, strNewName);
                 break;
             }
-            if (error.nCode == EEXIST && ++nCollisions <= kMaxCollisions) {
+            if (error.kind == OsErrorKind::exists && ++nCollisions <= kMaxCollisions) {
                 // Created by someone else since it was looked up: try the next counter.
                 names.Take(*candidate);
                 continue;
             }
             ++result.nFailed;
-            sink.OnFileFailed(record, os.GetErrorText(error.nCode));
+            sink.OnFileFailed(record, error.strText);
             break;
         }
     }

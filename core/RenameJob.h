@@ -57,18 +57,21 @@ public:
 };
 
 struct RenameJobResult {
+    ScanOutcome scan;     // whether the directory could be opened and listed to its end
     size_t nFiles = 0;    // records of the scan
     size_t nRenamed = 0;  // run: files renamed; preview: files that would be renamed
     size_t nFailed = 0;   // run: files not renamed; preview: files shown as not renamed
 };
 
-// Scans dir (the text as entered; the records' prefix is dir + "/") and works through the
+// Opens dir (the text as entered) for the one pass, scans it (the records' prefix is dir + the
+// platform's separator; how the listing went is in the result's scan) and works through the
 // records in scan order. Each record's target is BuildNewName in the record's directory, or
 // its first free counter variant, with these refusals: a record whose date is invalid or
 // whose corrected date lies outside the years 100 to 9999 (when a pattern is chosen), and a
-// name that no file can carry (empty, ".", "..", or holding "/" or NUL) are never renamed;
+// name that no file can carry (IsValidFileName of the platform's syntax: empty, ".", "..", a
+// separator or NUL in it, and on Windows its reserved characters and names) are never renamed;
 // a taken name whose stem or extension is too long for a counter fails with the system's
-// text for ENAMETOOLONG.
+// text for a name that is too long.
 //
 // A name is free when it is neither in the directory as the earlier records of this pass
 // have left it nor found on disk. The preview is a dry run of exactly these steps, so each
@@ -76,6 +79,8 @@ struct RenameJobResult {
 // renames without ever replacing: when another program has taken a name in the meantime, the
 // next counter is tried; any other failure leaves that file as it is and the run goes on.
 //
-// An empty dir scans nothing. Nothing is asked or confirmed here; that is the caller's.
+// A listing that fails part way leaves the records listed before the failure, and the pass
+// works on those. An empty dir scans nothing. Nothing is asked or confirmed here; that is the
+// caller's.
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
                                  JobMode mode, RenameJobSink& sink);

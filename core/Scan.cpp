@@ -1,15 +1,15 @@
 // Directory scan: the file records of one directory, in listing order.
 #include "core/Scan.h"
 
-#include "platform/OsLayer.h"
+#include "codec/Utf16.h"
 
-void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& records,
-                   std::vector<std::u16string>* pOtherNames)
+OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
+                      RescureDataArray& records, std::vector<std::u16string>* pOtherNames)
 {
     std::u16string prefixText;
-    prefixText.reserve(dir.size() + 1);
-    prefixText.append(dir);
-    prefixText.push_back(kPathSeparator);  // also after a trailing separator: "dir/" gives "dir//"
+    prefixText.reserve(dirText.size() + 1);
+    prefixText.append(dirText);
+    prefixText.push_back(os.Traits().paths.cSeparator);
     const SharedText prefix(std::move(prefixText));  // one text for all records
 
     // One offset for the whole scan, the one in force now, as the program has always
@@ -17,7 +17,7 @@ void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& recor
     // today, not of its own date. Taking it once also spares a zone lookup per file.
     const int64_t nOffset = os.GetUtcOffsetNow();
 
-    os.ListDirectory(dir, [&](DirEntry& entry) {
+    return os.ListDirectory(dir, [&](DirEntry& entry) {
         if (entry.bDirectory) {
             if (pOtherNames)
                 pOtherNames->push_back(std::move(entry.strName));
@@ -32,10 +32,26 @@ void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& recor
             record.m_dtModified.SetStatus(CDateValue::invalid);
         records.Add(std::move(record));
     });
-    // A directory that cannot be listed is simply an empty one for the caller.
 }
 
-void ScanDirectory(std::u16string_view dir, RescureDataArray& records)
+ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records)
 {
-    ScanDirectory(CurrentOsLayer(), dir, records);
+    ScanOutcome outcome;
+    ScopedDirectory dir(os, dirText);
+    if (dir.OpenError().Failed()) {
+        outcome.error = dir.OpenError();
+        return outcome;
+    }
+    outcome.bOpened = true;
+    outcome.error = ScanDirectory(os, dir.Handle(), dirText, records);
+    return outcome;
+}
+
+std::u16string IncompleteListingMessage(std::u16string_view dirText, const OsError& error)
+{
+    std::u16string text = u"Das Verzeichnis „";
+    text += DisplayText(dirText);
+    text += u"“ konnte nicht vollständig gelesen werden:\n";
+    text += error.strText;
+    return text;
 }

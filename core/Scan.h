@@ -9,11 +9,7 @@
 
 #include "core/DateValue.h"
 
-class OsLayer;
-
-// The directory separator that ends every prefix. Only "/" separates on this platform; a
-// backslash or a colon is an ordinary character of a name.
-inline constexpr char16_t kPathSeparator = u'/';
+#include "platform/OsLayer.h"
 
 // A text that many records hold at once: copies share one string, so a large directory with
 // a long path keeps its prefix once instead of once per file. Immutable once made.
@@ -77,13 +73,29 @@ private:
     std::vector<RescureData> m_records;
 };
 
-// Appends one record per entry of the directory that is not a directory (a link to one
-// counts as a directory), in listing order. Each record's time is the modification time
-// in local time with the offset in force at the moment of the scan. A directory that
-// cannot be listed appends nothing and reports nothing. When pOtherNames is given, the
-// names of the skipped entries are appended to it, so a caller knows every name in use.
-void ScanDirectory(OsLayer& os, std::u16string_view dir, RescureDataArray& records,
-                   std::vector<std::u16string>* pOtherNames = nullptr);
+// How a scan went: the directory could not be opened (bOpened false: nothing listed), or
+// reading the listing failed part way (bOpened true: the records listed before the failure
+// are there), or it was listed to its end (no error).
+struct ScanOutcome {
+    OsError error;
+    bool bOpened = false;
 
-// The same on the layer in use.
-void ScanDirectory(std::u16string_view dir, RescureDataArray& records);
+    bool Complete() const { return bOpened && !error.Failed(); }
+};
+
+// Appends one record per entry of the open directory that is not a directory (a link to one
+// counts as a directory), in listing order. Each record's prefix is dirText followed by the
+// platform's separator (also after a trailing one: "dir/" gives "dir//"), its time the
+// modification time in local time with the offset in force at the moment of the scan. When
+// pOtherNames is given, the names of the skipped entries are appended to it, so a caller
+// knows every name in use. Returns the listing's failure, if any.
+OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
+                      RescureDataArray& records,
+                      std::vector<std::u16string>* pOtherNames = nullptr);
+
+// The same for a directory that it opens for this one listing and closes again.
+ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records);
+
+// The message for a listing that failed part way: names the directory and gives the system's
+// text.
+std::u16string IncompleteListingMessage(std::u16string_view dirText, const OsError& error);

@@ -1,65 +1,33 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
-#include <cerrno>
-
+#include "codec/Utf16.h"
 #include "core/DateParser.h"
 #include "core/TextFormat.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 
 namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);             // [0, 399]
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// Local parts to seconds since 1970 UTC with one fixed offset east of UTC.
-int64_t UtcFromLocalParts(const SYSTEMTIME& st, int64_t nUtcOffset)
-{
-    const int64_t nLocal = DaysFromCivil(st.wYear, st.wMonth, st.wDay) * 86400 + st.wHour * 3600 +
-                           st.wMinute * 60 + st.wSecond;
-    return nLocal - nUtcOffset;
-}
 
 // The file is no longer there (or its path can no longer be followed): counted as an error
 // like a name without a date; the run goes on. No length of a path is an error by itself;
 // only a path the system itself cannot take.
 bool IsGone(const OsError& error)
 {
-    switch (error.nCode) {
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return true;
-        default:
-            return false;
-    }
+    return error.kind == OsErrorKind::gone || error.kind == OsErrorKind::notDirectory ||
+           error.kind == OsErrorKind::nameTooLong;
 }
 
 // The message that ends the run at a file whose time cannot be written.
-std::u16string StopReason(OsLayer& os, const OsError& error, std::u16string_view path)
+std::u16string StopReason(const OsError& error, std::u16string_view path)
 {
     const std::u16string strShown = DisplayText(path);
-    switch (error.nCode) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
+    switch (error.kind) {
+        case OsErrorKind::accessDenied:
             return ReplacePlaceholder1(u"Zugriff auf %1 wurde verweigert.", strShown);
-        case ETXTBSY:
-        case EBUSY:
+        case OsErrorKind::sharingViolation:
             return ReplacePlaceholder1(u"Freigabeverletzung beim Zugriff auf %1.", strShown);
         default:
-            return strShown + u"\n" +
-                   (error.strText.empty() ? os.GetErrorText(error.nCode) : error.strText);
+            return strShown + u"\n" + error.strText;
     }
 }
 
@@ -79,7 +47,12 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
 {
     SetDateResult result;
     RescureDataArray records;
-    ScanDirectory(os, dir, records);
+    // One open directory for the whole pass: the listing and every write.
+    ScopedDirectory directory(os, dir);
+    result.scan.error = directory.OpenError();
+    result.scan.bOpened = !result.scan.error.Failed();
+    if (result.scan.bOpened)
+        result.scan.error = ScanDirectory(os, directory.Handle(), dir, records);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
@@ -128,7 +101,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         // per file is much of the job's cost beyond the write itself). Its verdict on writing
         // is acted on only after the date has been found writable, so the outcomes keep the
         // order gone, date out of range, refused.
-        const OsError access = os.CheckWritable(path);
+        const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
         if (IsGone(access)) {
             countError();
             continue;
@@ -140,11 +113,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        const TimeStampResult stamp = TimeStampFromSystemTime(st);
+        const TimeStampResult stamp = TimeStampFromSystemTime(os, st);
         if (stamp.error != TimeStampError::none) {
             // Both errors name an argument the time stamp cannot take; a field out of range
             // cannot come from a split value, so one text serves both.
-            stop(os.GetErrorText(EINVAL));
+            stop(os.ErrorOf(OsErrorKind::invalidArgument, path).strText);
             break;
         }
         // 0 is the conversion's answer for a year before 1900: nothing to write.
@@ -156,13 +129,14 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         // A read-only file is refused even where its owner could change its times.
         OsError error = access;
         if (!error.Failed())
-            error = os.SetModificationTime(path, UtcFromLocalParts(st, nUtcOffsetNow));
+            error = os.SetModificationTime(directory.Handle(), record.m_strName,
+                                           UtcSecondsFromLocal(st, nUtcOffsetNow));
         if (error.Failed()) {
             if (IsGone(error)) {
                 countError();
                 continue;
             }
-            stop(StopReason(os, error, path));
+            stop(StopReason(error, path));
             break;
         }
         ++result.nChanged;

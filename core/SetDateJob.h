@@ -44,6 +44,7 @@ public:
 };
 
 struct SetDateResult {
+    ScanOutcome scan;     // whether the directory could be opened and listed to its end
     size_t nFiles = 0;    // records of the scan
     size_t nChanged = 0;  // run: files given their new time
     size_t nErrors = 0;   // run: files left untouched (no date, gone, before 1900, ...)
@@ -59,7 +60,9 @@ struct SetDateResult {
 // valid, and shifts it when the parse succeeded. Returns whether the name gave a date.
 bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value);
 
-// Scans dir (the directory text as entered) and handles every record in scan order.
+// Opens dir (the directory text as entered) for the one pass, scans it (how the listing went
+// is in the result's scan; a listing that fails part way leaves the records listed before
+// the failure, and the pass works on those) and handles every record in scan order.
 //
 // preview: reports OnScanned, then one OnPreviewRow per record; nothing on disk changes.
 // run: reports OnScanned, then for each record writes the shifted date as the file's

@@ -3,19 +3,13 @@
 
 #include <limits>
 
+#include "core/Decimal.h"
+
 std::u16string DecimalText(int64_t n)
 {
-    char16_t buf[24];
-    size_t i = sizeof(buf) / sizeof(buf[0]);
-    // Work on the magnitude as unsigned so that the most negative value has no overflow.
-    uint64_t u = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    do {
-        buf[--i] = static_cast<char16_t>(u'0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (n < 0)
-        buf[--i] = u'-';
-    return std::u16string(buf + i, buf + sizeof(buf) / sizeof(buf[0]));
+    std::u16string text;
+    AppendDecimal(text, n);
+    return text;
 }
 
 std::u16string FormatText(std::u16string_view format, std::initializer_list<TextArg> args)
@@ -67,25 +61,8 @@ int32_t ParseCorrection(std::u16string_view text)
 {
     size_t i = 0;
     // The white space of iswspace in the C locale.
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        bNegative = text[i] == u'-';
-        ++i;
-    }
-    // Accumulate in 64 bits and stop growing once past the 32-bit range: the result clamps.
-    const int64_t nLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    int64_t n = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (n <= nLimit)
-            n = n * 10 + (text[i] - u'0');
-    }
-    if (bNegative)
-        n = -n;
-    if (n > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (n < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(n);
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    const DecimalPrefix number = ReadDecimal(text.substr(i), uint64_t(1) << 32);
+    return static_cast<int32_t>(ClampDecimal(number, std::numeric_limits<int32_t>::min(),
+                                             std::numeric_limits<int32_t>::max()));
 }

@@ -2,8 +2,12 @@
 //
 // Paths and names are UTF-16. The implementation turns them into the OS's own form and
 // back without loss: on POSIX a name that is not valid UTF-8 keeps its bytes through
-// DecodeUtf8/EncodeUtf8 (core/Utf16.h), so a file is renamed or re-dated with its name intact.
-// Every operation reports failure as a value; none throws.
+// DecodeUtf8/EncodeUtf8 (codec/Utf16.h); on Windows names are UTF-16 already. So a file is
+// renamed or re-dated with its name intact.
+//
+// Every operation reports failure as a value; none throws. The layer keeps no state between
+// calls: a job opens its directory for one pass (OpenDirectory), makes every call of that pass
+// through the handle, and closes it at the end of the pass (ScopedDirectory does both).
 #pragma once
 
 #include <cstdint>
@@ -12,22 +16,41 @@
 #include <string>
 #include <string_view>
 
-// A failed operation: the OS error code (errno values; 0 means success), the path it
-// concerned and the system's text for the code.
+#include "platform/PathSyntax.h"
+
+// What went wrong, in the terms the program decides on. The native code and the system's
+// text travel beside it.
+enum class OsErrorKind {
+    none,
+    exists,            // the target exists already
+    accessDenied,      // no permission, a read-only file or file system
+    sharingViolation,  // another program holds the file (busy)
+    gone,              // no such file or directory (also a path that can no longer be followed)
+    notDirectory,      // a directory was expected
+    invalidName,       // the system refuses the name
+    nameTooLong,       // the name or path is too long for the system
+    notSupported,      // the file system cannot do this
+    invalidArgument,   // a value the call cannot take (a time out of range, a FIFO to read ...)
+    other,
+};
+
+// A failed operation: its kind, the OS's own code (errno on POSIX, GetLastError on Windows;
+// 0 without one), the path it concerned and the system's text for the code.
 struct OsError {
-    int nCode = 0;
+    OsErrorKind kind = OsErrorKind::none;
+    int64_t nCode = 0;
     std::u16string strPath;
     std::u16string strText;
 
-    bool Failed() const { return nCode != 0; }
+    bool Failed() const { return kind != OsErrorKind::none; }
 };
 
 // One entry of a directory listing.
 struct DirEntry {
-    std::u16string strName;    // the name as listed, without directory
-    bool bDirectory = false;   // the entry is a directory, or a link to one
-    bool bTimeValid = false;   // the modification time could be read (links followed)
-    int64_t nModSeconds = 0;   // modification time, whole seconds since 1970 UTC
+    std::u16string strName;   // the name as listed, without directory
+    bool bDirectory = false;  // the entry is a directory, or a link to one
+    bool bTimeValid = false;  // the modification time could be read (links followed)
+    int64_t nModSeconds = 0;  // modification time, whole seconds since 1970 UTC
     int64_t nModNanoseconds = 0;
 };
 
@@ -37,42 +60,81 @@ struct FileTimes {
     int64_t nAccessSeconds = 0;
 };
 
-// Local calendar time as the C library's broken-down time holds it (tm_year is year - 1900,
-// tm_mon 0..11).
+// Local calendar time as the C library's broken-down time holds it (nYear is year - 1900,
+// nMonth 0..11).
 struct LocalParts {
     int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+};
+
+// A directory opened for one pass. Filled by OpenDirectory, emptied by CloseDirectory; the
+// fields are the layer's, except that strPath may be read for messages.
+struct DirHandle {
+    std::u16string strPath;    // the directory text as given to OpenDirectory
+    intptr_t nNative = -1;     // the layer's own handle (a descriptor on POSIX); -1 when closed
+    std::u16string strNative;  // the layer's own spelling of the directory (Windows)
+
+    bool IsOpen() const { return nNative != -1; }
+};
+
+// What a platform is like, beyond its calls.
+struct PlatformTraits {
+    PathSyntax paths = kPosixPaths;
+    // File names come from bytes (POSIX): a lone surrogate U+DC80..U+DCFF in a name stands
+    // for an undecodable byte. Otherwise (Windows) names are UTF-16 as the system holds them.
+    bool bNamesAreBytes = true;
+    // The settings file is written as UTF-16LE with a byte-order mark (what the Windows
+    // private-profile functions read with every character); otherwise in the system's
+    // narrow encoding (UTF-8 on POSIX).
+    bool bSettingsUtf16 = false;
+    // Without U3_APP_DATA_PATH and APPDATA the settings live under $XDG_CONFIG_HOME (or
+    // ~/.config), as desktop programs keep them there.
+    bool bConfigHome = false;
 };
 
 class OsLayer {
 public:
     virtual ~OsLayer() = default;
 
-    // Lists every entry of the directory except "." and ".." in the order the OS delivers
-    // them, calling sink once per entry. The entry is the sink's to move from. Fails with
-    // nothing delivered when the directory cannot be opened (missing, not a directory,
-    // no permission); an entry whose status cannot be read is delivered with bTimeValid false.
-    // Afterwards the operations on a name directly inside this directory may act on the
-    // directory as it was opened for the listing, even if its path is moved meanwhile.
-    virtual OsError ListDirectory(std::u16string_view dir,
-                                  const std::function<void(DirEntry&)>& sink) = 0;
+    virtual PlatformTraits Traits() = 0;
+
+    // Opens a directory for one pass. Fails (gone, notDirectory, accessDenied, ...) when it
+    // cannot be opened; the handle then stays closed.
+    virtual OsError OpenDirectory(std::u16string_view dir, DirHandle& handle) = 0;
+    // Closes the handle; a closed handle is left as it is.
+    virtual void CloseDirectory(DirHandle& handle) = 0;
+
+    // Lists every entry of the open directory except "." and ".." in the order the OS
+    // delivers them, calling sink once per entry. The entry is the sink's to move from. An
+    // entry whose status cannot be read is delivered with bTimeValid false. When reading the
+    // listing fails part way, the entries delivered so far stay delivered and the error is
+    // returned.
+    virtual OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) = 0;
+
+    // Operations on a name directly inside the open directory. They act on the directory
+    // that was opened, even if its path has been moved meanwhile (where the OS allows it).
+    // Errors carry the full path (directory, separator, name).
+    //
+    // True when anything exists under the name, a dangling link included; any failure to
+    // look counts as free.
+    virtual bool NameExists(const DirHandle& dir, std::u16string_view name) = 0;
+    // Renames without ever replacing: fails with exists when the target is taken.
+    virtual OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                                    std::u16string_view to) = 0;
+    // Succeeds when the user may write the file; accessDenied otherwise, gone when it is
+    // not there.
+    virtual OsError CheckWritable(const DirHandle& dir, std::u16string_view name) = 0;
+    // Sets the modification time to whole seconds, leaving every other time of the file
+    // exactly as it was. A file that may not be written fails with accessDenied, one held
+    // open by another program with sharingViolation (where the system has such a thing).
+    virtual OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                        int64_t nUtcSeconds) = 0;
 
     // The times of an existing file (links followed). Fails when the file is gone or its
     // status cannot be read.
     virtual OsError GetFileTimes(std::u16string_view path, FileTimes& times) = 0;
-
     // True when anything exists under the path, a dangling link included; any failure to
     // look counts as free.
     virtual bool PathExists(std::u16string_view path) = 0;
-
-    // Renames without ever replacing: fails with EEXIST when the target exists.
-    virtual OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) = 0;
-
-    // Succeeds when the user may write the file; fails with EACCES/EROFS otherwise.
-    virtual OsError CheckWritable(std::u16string_view path) = 0;
-
-    // Sets the modification time to whole seconds, leaving the access time untouched.
-    // Never opens the file.
-    virtual OsError SetModificationTime(std::u16string_view path, int64_t nUtcSeconds) = 0;
 
     // The value of an environment variable; nullopt when it is not set.
     virtual std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) = 0;
@@ -85,16 +147,23 @@ public:
     // Creates the directory with all missing parents; succeeds when it exists already.
     virtual OsError CreateDirectories(std::u16string_view path) = 0;
 
-    // Reads a whole regular file into bytes. Fails with EISDIR for a directory, EINVAL for
-    // anything else that is not a regular file (a FIFO would block), and EFBIG when the file
-    // is larger than nMaxBytes.
+    // Reads a whole regular file into bytes. Fails with gone when it is missing,
+    // invalidArgument for anything that is not a regular file (a FIFO would block) or is
+    // larger than nMaxBytes.
     virtual OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) = 0;
     // Replaces a file with the bytes atomically: a temporary file in the same directory,
-    // flushed, then renamed over the old one. On failure the old file is left whole.
+    // flushed, then put in the old one's place. On failure the old file is left whole. A file
+    // that may not be written (read-only) is left alone: accessDenied.
     virtual OsError WriteFileAtomic(std::u16string_view path, std::string_view data) = 0;
 
-    // The system's message text for an error code; empty when it has none.
-    virtual std::u16string GetErrorText(int nCode) = 0;
+    // An error of the kind as this system reports it (its native code and text), for the
+    // path. Used where the program decides on a failure itself and shows the system's words
+    // for it, and by tests that inject failures.
+    virtual OsError ErrorOf(OsErrorKind kind, std::u16string_view path) = 0;
+
+    // The system's narrow text (POSIX: UTF-8, undecodable bytes as surrogate escapes; Windows:
+    // the ANSI code page) to UTF-16.
+    virtual std::u16string DecodeNarrowText(std::string_view bytes) = 0;
 
     // The clock: whole seconds since 1970 UTC.
     virtual int64_t GetCurrentTime() = 0;
@@ -103,7 +172,7 @@ public:
     // Local calendar parts of a moment, with the zone's rule for that moment.
     virtual bool ToLocalParts(int64_t nUtcSeconds, LocalParts& parts) = 0;
     // Local calendar parts to a moment, the zone deciding on daylight saving at that date
-    // (mktime with tm_isdst -1). nullopt when the C library cannot convert them.
+    // (mktime with tm_isdst -1). nullopt when the system cannot convert them.
     virtual std::optional<int64_t> FromLocalParts(const LocalParts& parts) = 0;
 };
 
@@ -113,31 +182,48 @@ class OsLayerWrapper : public OsLayer {
 public:
     explicit OsLayerWrapper(OsLayer& target) : m_target(target) {}
 
-    OsError ListDirectory(std::u16string_view dir,
-                          const std::function<void(DirEntry&)>& sink) override
+    PlatformTraits Traits() override { return m_target.Traits(); }
+    OsError OpenDirectory(std::u16string_view dir, DirHandle& handle) override
+    {
+        return m_target.OpenDirectory(dir, handle);
+    }
+    void CloseDirectory(DirHandle& handle) override { m_target.CloseDirectory(handle); }
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
     {
         return m_target.ListDirectory(dir, sink);
+    }
+    bool NameExists(const DirHandle& dir, std::u16string_view name) override
+    {
+        return m_target.NameExists(dir, name);
+    }
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
+    {
+        return m_target.RenameNoReplace(dir, from, to);
+    }
+    OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
+    {
+        return m_target.CheckWritable(dir, name);
+    }
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                int64_t nUtcSeconds) override
+    {
+        return m_target.SetModificationTime(dir, name, nUtcSeconds);
     }
     OsError GetFileTimes(std::u16string_view path, FileTimes& times) override
     {
         return m_target.GetFileTimes(path, times);
     }
     bool PathExists(std::u16string_view path) override { return m_target.PathExists(path); }
-    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
-    {
-        return m_target.RenameNoReplace(from, to);
-    }
-    OsError CheckWritable(std::u16string_view path) override { return m_target.CheckWritable(path); }
-    OsError SetModificationTime(std::u16string_view path, int64_t nUtcSeconds) override
-    {
-        return m_target.SetModificationTime(path, nUtcSeconds);
-    }
     std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) override
     {
         return m_target.GetEnvironmentVariable(name);
     }
     std::u16string GetExecutablePath() override { return m_target.GetExecutablePath(); }
-    OsError CreateDirectory(std::u16string_view path) override { return m_target.CreateDirectory(path); }
+    OsError CreateDirectory(std::u16string_view path) override
+    {
+        return m_target.CreateDirectory(path);
+    }
     OsError CreateDirectories(std::u16string_view path) override
     {
         return m_target.CreateDirectories(path);
@@ -150,7 +236,14 @@ public:
     {
         return m_target.WriteFileAtomic(path, data);
     }
-    std::u16string GetErrorText(int nCode) override { return m_target.GetErrorText(nCode); }
+    OsError ErrorOf(OsErrorKind kind, std::u16string_view path) override
+    {
+        return m_target.ErrorOf(kind, path);
+    }
+    std::u16string DecodeNarrowText(std::string_view bytes) override
+    {
+        return m_target.DecodeNarrowText(bytes);
+    }
     int64_t GetCurrentTime() override { return m_target.GetCurrentTime(); }
     int64_t GetUtcOffsetNow() override { return m_target.GetUtcOffsetNow(); }
     bool ToLocalParts(int64_t nUtcSeconds, LocalParts& parts) override
@@ -166,20 +259,27 @@ protected:
     OsLayer& m_target;
 };
 
-// The real layer of this platform.
-OsLayer& SystemOsLayer();
-
-// The layer the program uses: the system's, unless a test has put another in its place.
-OsLayer& CurrentOsLayer();
-
-// Puts a layer in place for the lifetime of this object (tests only).
-class ScopedOsLayer {
+// Opens a directory for one pass and closes it when the pass ends.
+class ScopedDirectory {
 public:
-    explicit ScopedOsLayer(OsLayer& layer);
-    ~ScopedOsLayer();
-    ScopedOsLayer(const ScopedOsLayer&) = delete;
-    ScopedOsLayer& operator=(const ScopedOsLayer&) = delete;
+    ScopedDirectory(OsLayer& os, std::u16string_view dir) : m_os(os)
+    {
+        m_error = os.OpenDirectory(dir, m_handle);
+    }
+    ~ScopedDirectory() { m_os.CloseDirectory(m_handle); }
+    ScopedDirectory(const ScopedDirectory&) = delete;
+    ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+
+    // The failure of the opening; none when the directory is open.
+    const OsError& OpenError() const { return m_error; }
+    DirHandle& Handle() { return m_handle; }
 
 private:
-    OsLayer* m_pPrevious;
+    OsLayer& m_os;
+    DirHandle m_handle;
+    OsError m_error;
 };
+
+// The real layer of this platform. Only the programs' main functions and test fixtures
+// choose it; everything else is handed the layer to use.
+OsLayer& SystemOsLayer();

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 
 #ifndef RENAME_NOREPLACE
@@ -60,76 +60,116 @@ bool ToPath(std::u16string_view text, std::string& bytes)
     return true;
 }
 
-// Buffers for the paths of the calls that a job makes once per file, one set per thread.
-std::string& PathBuffer()
+// The bytes of a name inside an open directory. False when the name could reach outside it
+// (a separator) or would be cut short (a NUL).
+bool ToName(std::u16string_view name, std::string& bytes)
+{
+    if (name.find(u'/') != std::u16string_view::npos)
+        return false;
+    return ToPath(name, bytes);
+}
+
+// Buffers for the names of the calls that a job makes once per file, one set per thread.
+std::string& NameBuffer()
 {
     thread_local std::string buffer;
     return buffer;
 }
-std::string& SecondPathBuffer()
+std::string& SecondNameBuffer()
 {
     thread_local std::string buffer;
     return buffer;
 }
 
-// The directory listed last stays open, and a call on a name directly inside it resolves
-// the name relative to that open directory. The kernel then walks one path component
-// instead of the whole path, which is most of what a job costs per file beyond the call
-// itself; and every call of a job acts on the very directory the job listed, even if
-// something renames that path in the meantime. One per thread, like the path buffers.
-class ListedDirectory {
-public:
-    ~ListedDirectory() { Forget(); }
-
-    // Keeps a descriptor of the listed directory (path as given to the listing).
-    void Remember(const std::string& path, int fd)
-    {
-        Forget();
-        m_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (m_fd >= 0)
-            m_path = path;
-    }
-
-    // The directory descriptor and the name to use for a path: the listed directory and the
-    // last component when the path is "<listed>/<name>" with no further separator, else the
-    // working directory and the path itself.
-    std::pair<int, const char*> Resolve(const std::string& path) const
-    {
-        const size_t nDir = m_path.size();
-        if (m_fd >= 0 && path.size() > nDir + 1 && path[nDir] == '/' &&
-            path.compare(0, nDir, m_path) == 0 &&
-            path.find('/', nDir + 1) == std::string::npos)
-            return {m_fd, path.c_str() + nDir + 1};
-        return {AT_FDCWD, path.c_str()};
-    }
-
-private:
-    void Forget()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-    }
-
-    std::string m_path;
-    int m_fd = -1;
-};
-
-ListedDirectory& LastListed()
+OsErrorKind KindOf(int nCode)
 {
-    thread_local ListedDirectory listed;
-    return listed;
+    switch (nCode) {
+        case 0:
+            return OsErrorKind::none;
+        case EEXIST:
+        case ENOTEMPTY:
+            return OsErrorKind::exists;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return OsErrorKind::accessDenied;
+        case ETXTBSY:
+        case EBUSY:
+            return OsErrorKind::sharingViolation;
+        case ENOENT:
+        case ELOOP:
+            return OsErrorKind::gone;
+        case ENOTDIR:
+            return OsErrorKind::notDirectory;
+        case ENAMETOOLONG:
+            return OsErrorKind::nameTooLong;
+        case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+        case EOPNOTSUPP:
+#endif
+        case ENOSYS:
+            return OsErrorKind::notSupported;
+        case EINVAL:
+        case EISDIR:
+        case EFBIG:
+            return OsErrorKind::invalidArgument;
+        default:
+            return OsErrorKind::other;
+    }
+}
+
+// The errno that stands for a kind where the program decides on a failure itself.
+int CodeOf(OsErrorKind kind)
+{
+    switch (kind) {
+        case OsErrorKind::none:
+            return 0;
+        case OsErrorKind::exists:
+            return EEXIST;
+        case OsErrorKind::accessDenied:
+            return EACCES;
+        case OsErrorKind::sharingViolation:
+            return ETXTBSY;
+        case OsErrorKind::gone:
+            return ENOENT;
+        case OsErrorKind::notDirectory:
+            return ENOTDIR;
+        case OsErrorKind::invalidName:
+            return EINVAL;
+        case OsErrorKind::nameTooLong:
+            return ENAMETOOLONG;
+        case OsErrorKind::notSupported:
+            return ENOTSUP;
+        case OsErrorKind::invalidArgument:
+            return EINVAL;
+        case OsErrorKind::other:
+            break;
+    }
+    return EIO;
 }
 
 OsError MakeError(int nCode, std::u16string_view path)
 {
-    return OsError{nCode, std::u16string(path), SystemErrorText(nCode)};
+    return OsError{KindOf(nCode), nCode, std::u16string(path), SystemErrorText(nCode)};
 }
 
 OsError MakeErrorBytes(int nCode, const std::string& path)
 {
-    return OsError{nCode, DecodeUtf8(path), SystemErrorText(nCode)};
+    return MakeError(nCode, DecodeUtf8(path));
+}
+
+// An error of a call on a name inside an open directory: the path it concerned in full.
+OsError MakeNameError(int nCode, const DirHandle& dir, std::u16string_view name)
+{
+    std::u16string path = dir.strPath;
+    path += u'/';
+    path += name;
+    return MakeError(nCode, path);
+}
+
+int Fd(const DirHandle& dir)
+{
+    return static_cast<int>(dir.nNative);
 }
 
 bool WriteAll(int fd, std::string_view data)
@@ -158,16 +198,47 @@ public:
         tzset();
     }
 
-    OsError ListDirectory(std::u16string_view dir,
-                          const std::function<void(DirEntry&)>& sink) override
+    PlatformTraits Traits() override { return PlatformTraits{kPosixPaths, true, false, true}; }
+
+    OsError OpenDirectory(std::u16string_view dir, DirHandle& handle) override
     {
+        CloseDirectory(handle);
         std::string dirBytes;
         if (!ToPath(dir, dirBytes))
             return MakeError(EINVAL, dir);
-        DIR* pDir = opendir(dirBytes.c_str());
-        if (!pDir)
+        // O_DIRECTORY: a file or a FIFO is refused without being opened for real.
+        const int fd = open(dirBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
             return MakeError(errno, dir);
-        const int fd = dirfd(pDir);
+        handle.strPath = dir;
+        handle.nNative = fd;
+        return {};
+    }
+
+    void CloseDirectory(DirHandle& handle) override
+    {
+        if (handle.IsOpen())
+            close(Fd(handle));
+        handle.nNative = -1;
+    }
+
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        if (!dir.IsOpen())
+            return MakeError(EBADF, dir.strPath);
+        // The listing reads through a descriptor of its own, so closing it leaves the pass's
+        // handle open; rewinding starts every listing at the first entry.
+        const int listFd = fcntl(Fd(dir), F_DUPFD_CLOEXEC, 0);
+        if (listFd < 0)
+            return MakeError(errno, dir.strPath);
+        DIR* pDir = fdopendir(listFd);
+        if (!pDir) {
+            const int nError = errno;
+            close(listFd);
+            return MakeError(nError, dir.strPath);
+        }
+        rewinddir(pDir);
+        const int fd = Fd(dir);
         OsError result;
         for (;;) {
             errno = 0;
@@ -175,7 +246,7 @@ public:
             if (!pEntry) {
                 // A read error ends the listing early; what was delivered stays delivered.
                 if (errno != 0)
-                    result = MakeError(errno, dir);
+                    result = MakeError(errno, dir.strPath);
                 break;
             }
             const char* pName = pEntry->d_name;
@@ -203,19 +274,91 @@ public:
             entry.strName = DecodeUtf8(pName);
             sink(entry);
         }
-        LastListed().Remember(dirBytes, fd);
         closedir(pDir);
         return result;
     }
 
+    // The calls on a name resolve it relative to the open directory: the kernel walks one
+    // path component instead of the whole path, which is most of what a job costs per file
+    // beyond the call itself, and every call of a pass acts on the very directory it listed,
+    // even if something renames that path in the meantime.
+
+    bool NameExists(const DirHandle& dir, std::u16string_view name) override
+    {
+        std::string& bytes = NameBuffer();
+        struct stat st;
+        if (!dir.IsOpen() || !ToName(name, bytes))
+            return false;
+        return fstatat(Fd(dir), bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
+    {
+        std::string& fromBytes = NameBuffer();
+        std::string& toBytes = SecondNameBuffer();
+        if (!ToName(from, fromBytes))
+            return MakeNameError(EINVAL, dir, from);
+        if (!ToName(to, toBytes))
+            return MakeNameError(EINVAL, dir, to);
+        const int fd = Fd(dir);
+        // Called through syscall so it works whether or not the C library has the wrapper.
+        if (syscall(SYS_renameat2, fd, fromBytes.c_str(), fd, toBytes.c_str(), RENAME_NOREPLACE) ==
+            0)
+            return {};
+        const int nError = errno;
+        if (nError != EINVAL && nError != ENOSYS)
+            return MakeNameError(nError, dir, nError == EEXIST ? to : from);
+
+        // The kernel or the file system refuses the flag. A hard link also fails when the
+        // target exists, so link + unlink still never replaces anything. A plain rename would.
+        if (linkat(fd, fromBytes.c_str(), fd, toBytes.c_str(), 0) != 0) {
+            const int nLinkError = errno;
+            return MakeNameError(nLinkError, dir, nLinkError == EEXIST ? to : from);
+        }
+        if (unlinkat(fd, fromBytes.c_str(), 0) != 0) {
+            const int nUnlinkError = errno;
+            unlinkat(fd, toBytes.c_str(), 0);  // leave the file under its old name only
+            return MakeNameError(nUnlinkError, dir, from);
+        }
+        return {};
+    }
+
+    OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
+    {
+        // The effective ids decide, as they do when the time is actually set.
+        std::string& bytes = NameBuffer();
+        if (!ToName(name, bytes))
+            return MakeNameError(EINVAL, dir, name);
+        if (faccessat(Fd(dir), bytes.c_str(), W_OK, AT_EACCESS) != 0)
+            return MakeNameError(errno, dir, name);
+        return {};
+    }
+
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                int64_t nUtcSeconds) override
+    {
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(nUtcSeconds);
+        times[1].tv_nsec = 0;
+        // By name, never through a descriptor of the file: opening a FIFO would block.
+        std::string& bytes = NameBuffer();
+        if (!ToName(name, bytes))
+            return MakeNameError(EINVAL, dir, name);
+        if (utimensat(Fd(dir), bytes.c_str(), times, 0) != 0)
+            return MakeNameError(errno, dir, name);
+        return {};
+    }
+
     OsError GetFileTimes(std::u16string_view path, FileTimes& times) override
     {
-        std::string& bytes = PathBuffer();
+        std::string bytes;
         if (!ToPath(path, bytes))
             return MakeError(EINVAL, path);
         struct stat st;
-        const auto [fd, pName] = LastListed().Resolve(bytes);
-        if (fstatat(fd, pName, &st, 0) != 0)
+        if (stat(bytes.c_str(), &st) != 0)
             return MakeError(errno, path);
         times.nModSeconds = st.st_mtim.tv_sec;
         times.nAccessSeconds = st.st_atim.tv_sec;
@@ -224,72 +367,11 @@ public:
 
     bool PathExists(std::u16string_view path) override
     {
-        std::string& bytes = PathBuffer();
+        std::string bytes;
         struct stat st;
         if (!ToPath(path, bytes))
             return false;
-        const auto [fd, pName] = LastListed().Resolve(bytes);
-        return fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-
-    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
-    {
-        std::string& fromBytes = PathBuffer();
-        std::string& toBytes = SecondPathBuffer();
-        if (!ToPath(from, fromBytes))
-            return MakeError(EINVAL, from);
-        if (!ToPath(to, toBytes))
-            return MakeError(EINVAL, to);
-        const auto [fromFd, pFrom] = LastListed().Resolve(fromBytes);
-        const auto [toFd, pTo] = LastListed().Resolve(toBytes);
-        // Called through syscall so it works whether or not the C library has the wrapper.
-        if (syscall(SYS_renameat2, fromFd, pFrom, toFd, pTo, RENAME_NOREPLACE) == 0)
-            return {};
-        const int nError = errno;
-        if (nError != EINVAL && nError != ENOSYS)
-            return MakeError(nError, nError == EEXIST ? to : from);
-
-        // The kernel or the file system refuses the flag. A hard link also fails when the
-        // target exists, so link + unlink still never replaces anything. A plain rename would.
-        if (linkat(fromFd, pFrom, toFd, pTo, 0) != 0) {
-            const int nLinkError = errno;
-            return MakeError(nLinkError, nLinkError == EEXIST ? to : from);
-        }
-        if (unlinkat(fromFd, pFrom, 0) != 0) {
-            const int nUnlinkError = errno;
-            unlinkat(toFd, pTo, 0);  // leave the file under its old name only
-            return MakeError(nUnlinkError, from);
-        }
-        return {};
-    }
-
-    OsError CheckWritable(std::u16string_view path) override
-    {
-        // The effective ids decide, as they do when the time is actually set.
-        std::string& bytes = PathBuffer();
-        if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
-        const auto [fd, pName] = LastListed().Resolve(bytes);
-        if (faccessat(fd, pName, W_OK, AT_EACCESS) != 0)
-            return MakeError(errno, path);
-        return {};
-    }
-
-    OsError SetModificationTime(std::u16string_view path, int64_t nUtcSeconds) override
-    {
-        timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(nUtcSeconds);
-        times[1].tv_nsec = 0;
-        // By name, never through a descriptor of the file: opening a FIFO would block.
-        std::string& bytes = PathBuffer();
-        if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
-        const auto [fd, pName] = LastListed().Resolve(bytes);
-        if (utimensat(fd, pName, times, 0) != 0)
-            return MakeError(errno, path);
-        return {};
+        return lstat(bytes.c_str(), &st) == 0;
     }
 
     std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) override
@@ -406,6 +488,10 @@ public:
         std::string target;
         if (!ToPath(path, target))
             return MakeError(EINVAL, path);
+        // A settings file the user has made read-only is left alone, as on Windows; the
+        // directory's permission alone would let the rename below replace it.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+            return MakeError(EACCES, path);
         std::string temp = target + ".XXXXXX";
         const int fd = mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0)
@@ -442,7 +528,13 @@ public:
         return {};
     }
 
-    std::u16string GetErrorText(int nCode) override { return SystemErrorText(nCode); }
+    OsError ErrorOf(OsErrorKind kind, std::u16string_view path) override
+    {
+        const int nCode = CodeOf(kind);
+        return OsError{kind, nCode, std::u16string(path), SystemErrorText(nCode)};
+    }
+
+    std::u16string DecodeNarrowText(std::string_view bytes) override { return DecodeUtf8(bytes); }
 
     int64_t GetCurrentTime() override { return static_cast<int64_t>(time(nullptr)); }
 

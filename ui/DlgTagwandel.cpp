@@ -53,8 +53,8 @@ private:
 
 }  // namespace
 
-CDlgTagwandel::CDlgTagwandel(QWidget* pParent)
-    : CDialog(pParent), m_hIcon(ProgramIcon())
+CDlgTagwandel::CDlgTagwandel(OsLayer& os, QWidget* pParent)
+    : CDialog(pParent), m_os(os), m_hIcon(ProgramIcon())
 {
     Ui::DlgTagwandel ui;
     ui.setupUi(this);
@@ -123,9 +123,9 @@ bool CDlgTagwandel::OnInitDialog()
 void CDlgTagwandel::LoadSaveSettings(bool bLoad)
 {
     if (bLoad)
-        m_editVerzeichnis->setText(ToQString(GetProfileString(kSection, kKeyVerz)));
+        m_editVerzeichnis->setText(ToQString(GetProfileString(m_os, kSection, kKeyVerz)));
     else
-        WriteProfileString(kSection, kKeyVerz, FromQString(m_editVerzeichnis->text()));
+        WriteProfileString(m_os, kSection, kKeyVerz, FromQString(m_editVerzeichnis->text()));
 }
 
 void CDlgTagwandel::InitFileList()
@@ -158,8 +158,9 @@ bool CDlgTagwandel::ProcessFiles(bool bPreview)
     ListSink sink(m_listFiles, m_staticBeispiel);
     m_listFiles->BeginFill();
     const SetDateResult result = ProcessSetDateJob(
-        CurrentOsLayer(), dir, nKorrekturzeit, bPreview ? JobMode::preview : JobMode::run, sink);
+        m_os, dir, nKorrekturzeit, bPreview ? JobMode::preview : JobMode::run, sink);
     m_listFiles->EndFill();
+    ShowIncompleteListing(this, m_staticBeispiel, dir, result.scan, bPreview);
     if (bPreview)
         return true;
 

@@ -11,6 +11,7 @@
 
 class CNeuListCtrl;
 class DirectoryEdit;
+class OsLayer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +19,8 @@ class QPushButton;
 class CDlgTagwandel : public CDialog {
     Q_OBJECT
 public:
-    explicit CDlgTagwandel(QWidget* pParent = nullptr);
+    // The dialog works on the files through os.
+    explicit CDlgTagwandel(OsLayer& os, QWidget* pParent = nullptr);
     ~CDlgTagwandel() override;
 
     // true loads the directory from the settings file into its field, false saves it there.
@@ -51,5 +53,6 @@ private:
     void OnBnClickedBerechnen();
 
     QFont m_font;  // the heading's
+    OsLayer& m_os;
     QIcon m_hIcon;
 };

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "ui/DlgKorrekturzeit.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -57,6 +58,20 @@ DialogUnits::DialogUnits(const QWidget* pDialog)
 void DialogUnits::SizeCorrectionField(QLineEdit* pEdit) const
 {
     const QFontMetrics fm(pEdit->font());
-    pEdit->setMinimumWidth(std::max(X(52), fm.horizontalAdvance(QStringLiteral("-2147483648")) + 8));
+    pEdit->setMinimumWidth(
+        std::max(X(52), fm.horizontalAdvance(QStringLiteral("-2147483648")) + 8));
     pEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ShowIncompleteListing(QWidget* pOwner, QLabel* pCount, std::u16string_view dir,
+                           const ScanOutcome& scan, bool bPreview)
+{
+    if (!scan.bOpened || !scan.error.Failed())
+        return;
+    if (bPreview) {
+        pCount->setText(pCount->text() + QStringLiteral(" – nicht vollständig gelesen: ") +
+                        ToQString(scan.error.strText));
+        return;
+    }
+    AfxMessageBox(pOwner, IncompleteListingMessage(dir, scan.error), MB_OK | MB_ICONSTOP);
 }

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "ui/Dialog.h"
 
 QString AppName()

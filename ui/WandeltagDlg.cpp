@@ -67,7 +67,8 @@ private:
 
 }  // namespace
 
-CWandeltagDlg::CWandeltagDlg(QWidget* pParent) : CDialog(pParent), m_hIcon(ProgramIcon())
+CWandeltagDlg::CWandeltagDlg(OsLayer& os, QWidget* pParent)
+    : CDialog(pParent), m_os(os), m_hIcon(ProgramIcon())
 {
     Ui::WandeltagDlg ui;
     ui.setupUi(this);
@@ -155,7 +156,7 @@ void CWandeltagDlg::FillFormatCombo()
     // Choosing from the program is no change of the user's: no rebuild.
     const QSignalBlocker blocker(m_comboFormat);
     m_comboFormat->clear();
-    for (const std::u16string& strExample : FormatExamples(CDateValue::Now()))
+    for (const std::u16string& strExample : FormatExamples(CDateValue::Now(m_os)))
         m_comboFormat->addItem(ToQString(strExample));
     m_comboFormat->setCurrentIndex(0);
 }
@@ -172,9 +173,9 @@ int CWandeltagDlg::SelectedFormatIndex() const
 void CWandeltagDlg::LoadSaveSettings(bool bLoad)
 {
     if (bLoad) {
-        m_editVerzeichnis->setText(ToQString(GetProfileString(kSection, kKeyVerz)));
+        m_editVerzeichnis->setText(ToQString(GetProfileString(m_os, kSection, kKeyVerz)));
 
-        const std::u16string strFormat = GetProfileString(kSection, kKeyFormat);
+        const std::u16string strFormat = GetProfileString(m_os, kSection, kKeyFormat);
         const auto it = std::find(DateFormatTable.begin(), DateFormatTable.end(), strFormat);
         const int nIndex =
             it == DateFormatTable.end() ? 0 : static_cast<int>(it - DateFormatTable.begin());
@@ -183,16 +184,17 @@ void CWandeltagDlg::LoadSaveSettings(bool bLoad)
             m_comboFormat->setCurrentIndex(nIndex);
         }
 
-        m_editPostFix->setText(ToQString(GetProfileString(kSection, kKeyPostFix)));
-        m_checkMitDateiname->setChecked(GetProfileInt(kSection, kKeyMitDateiname, 1) != 0);
+        m_editPostFix->setText(ToQString(GetProfileString(m_os, kSection, kKeyPostFix)));
+        m_checkMitDateiname->setChecked(GetProfileInt(m_os, kSection, kKeyMitDateiname, 1) != 0);
         return;
     }
-    WriteProfileString(kSection, kKeyVerz, FromQString(m_editVerzeichnis->text()));
+    WriteProfileString(m_os, kSection, kKeyVerz, FromQString(m_editVerzeichnis->text()));
     const int nIndex = SelectedFormatIndex();
     if (nIndex >= 0)  // typed text keeps the stored pattern
-        WriteProfileString(kSection, kKeyFormat, DateFormatTable[static_cast<size_t>(nIndex)]);
-    WriteProfileString(kSection, kKeyPostFix, FromQString(m_editPostFix->text()));
-    WriteProfileInt(kSection, kKeyMitDateiname, m_checkMitDateiname->isChecked() ? 1 : 0);
+        WriteProfileString(m_os, kSection, kKeyFormat,
+                           DateFormatTable[static_cast<size_t>(nIndex)]);
+    WriteProfileString(m_os, kSection, kKeyPostFix, FromQString(m_editPostFix->text()));
+    WriteProfileInt(m_os, kSection, kKeyMitDateiname, m_checkMitDateiname->isChecked() ? 1 : 0);
 }
 
 void CWandeltagDlg::InitFileList()
@@ -229,9 +231,10 @@ bool CWandeltagDlg::ProcessFiles(bool bPreview)
 
     DialogSink sink(this, m_listFiles, m_staticBeispiel);
     m_listFiles->BeginFill();
-    const RenameJobResult result = ProcessRenameJob(
-        CurrentOsLayer(), dir, options, bPreview ? JobMode::preview : JobMode::run, sink);
+    const RenameJobResult result =
+        ProcessRenameJob(m_os, dir, options, bPreview ? JobMode::preview : JobMode::run, sink);
     m_listFiles->EndFill();
+    ShowIncompleteListing(this, m_staticBeispiel, dir, result.scan, bPreview);
 
     if (!bPreview)
         AfxMessageBox(this, FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),

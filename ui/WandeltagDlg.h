@@ -12,6 +12,7 @@ class CNeuListCtrl;
 class DirectoryEdit;
 class QCheckBox;
 class QComboBox;
+class OsLayer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,8 @@ class QPushButton;
 class CWandeltagDlg : public CDialog {
     Q_OBJECT
 public:
-    explicit CWandeltagDlg(QWidget* pParent = nullptr);
+    // The dialog works on the files through os.
+    explicit CWandeltagDlg(OsLayer& os, QWidget* pParent = nullptr);
     ~CWandeltagDlg() override;
 
     // true loads directory, pattern, fixed text and check box from the settings file into
@@ -63,6 +65,7 @@ private:
     void OnBnClickedBerechnen();
 
     QFont m_font;  // the heading's
+    OsLayer& m_os;
     QIcon m_hIcon;
     int m_nFormatIndexShown = -2;  // the pattern of the last preview
 };

@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 with surrogate escapes, so that any byte string survives the round trip.
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 #include <cstdint>
 #include <cstring>
@@ -125,6 +125,25 @@ std::u16string DisplayText(std::u16string_view text)
             ++i;  // a real pair stays
         else if (IsHighSurrogate(c) || IsLowSurrogate(c))
             out[i] = kReplacement;
+    }
+    return out;
+}
+
+std::u16string DecodeUtf16Le(std::string_view bytes)
+{
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string EncodeUtf16Le(std::u16string_view text)
+{
+    std::string out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[2 * i] = static_cast<char>(text[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(text[i] >> 8);
     }
     return out;
 }

@@ -1,4 +1,5 @@
-// Text conversions between UTF-16 and the bytes of file names and files.
+// Text conversions between UTF-16 and the bytes of file names and files. Below both the core
+// and the OS layer: neither depends on the other through it.
 #pragma once
 
 #include <cstddef>
@@ -51,3 +52,8 @@ std::u16string DecodeUtf8(std::string_view bytes);
 std::string EncodeUtf8(std::u16string_view text);
 // For showing a name: every lone surrogate (an undecodable byte) becomes U+FFFD.
 std::u16string DisplayText(std::u16string_view text);
+
+// UTF-16LE bytes (without a byte-order mark) to UTF-16 units; an odd last byte is dropped.
+std::u16string DecodeUtf16Le(std::string_view bytes);
+// UTF-16 units to UTF-16LE bytes, without a byte-order mark.
+std::string EncodeUtf16Le(std::u16string_view text);
