@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Cross-builds Wandeltag for 64-bit Windows (mingw-w64) in build-win and runs its tests
+# under Wine, in a fresh Wine prefix of their own. Works as root and without a display.
+#
+#   scripts/test-windows.sh              build and run every Windows test
+#   scripts/test-windows.sh -R Win32     extra arguments go to ctest
+#
+# TZ chooses the time zone the Windows programs see (default Europe/Berlin, the program's
+# home zone, so the daylight-saving paths run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-win
+
+packages=(
+  cmake ninja-build
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 googletest
+)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+cmake --build "$build" -j "$(nproc)"
+
+# A fresh prefix for every run, so nothing a previous run left in C:\ or in the registry
+# changes the result. No Mono or Gecko: nothing here needs them, and without a network Wine
+# would only try and fail to install them. WINEDEBUG=-all keeps Wine's own diagnostics
+# (and the "wine32 is missing" hint) out of the test output.
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export TZ=${TZ:-Europe/Berlin}
+# The core and command-line tests need no X server; an unreachable one would only slow Wine.
+unset DISPLAY WAYLAND_DISPLAY
+
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+echo "Preparing the Wine prefix in $WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+# One server for the whole run: started before ctest, or the first tests that start in
+# parallel each wait for a server of their own to come up and can hang.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
