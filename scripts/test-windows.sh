@@ -54,10 +54,15 @@ echo "Preparing the Wine prefix in $WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 
-# One server for the whole run: started before ctest, or the first tests that start in
-# parallel each wait for a server of their own to come up and can hang.
+# One server for the whole run, with Wine's own background processes (services, devices,
+# desktop) started here, their output going nowhere. Started by the first test instead, they
+# would inherit that test's output pipe and keep it open after the test ends, and ctest
+# (listing the tests, too) would wait for the pipe until its timeout.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wine_loader=/usr/lib/wine/wine64
+[ -x "$wine_loader" ] || wine_loader=wine
+"$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
