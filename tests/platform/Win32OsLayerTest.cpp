@@ -584,6 +584,8 @@ TEST_F(Win32OsLayerTest, CreateDirectories)
     EXPECT_TRUE(os.PathExists(dir / u"a\\b\\c\u00e4"));
     EXPECT_FALSE(os.CreateDirectories(dir / u"x\\\\y\\").Failed());
     EXPECT_TRUE(os.PathExists(dir / u"x\\y"));
+    // A drive's root exists and is never created.
+    EXPECT_FALSE(os.CreateDirectories(dir.Path().substr(0, 3)).Failed()) << Show(dir.Path());
 
     dir.AddFile(u"file");
     const struct {
