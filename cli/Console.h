@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+class OsLayer;
+
 // The program proper: the arguments after the program name, as UTF-8 (on POSIX the bytes as
-// given). Returns the exit status.
-int CliMain(const std::vector<std::string>& args);
+// given), on the given layer. Returns the exit status.
+int CliMain(OsLayer& os, const std::vector<std::string>& args);
 
 // Buffers both streams: a line at a time on a terminal, large blocks into a file or pipe.
+// Called by the entry point before any output.
 // Output is written as it is, with no translation of line ends.
 void SetUpStreams();
 

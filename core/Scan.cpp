@@ -34,7 +34,8 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     });
 }
 
-ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records)
+ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records,
+                          std::vector<std::u16string>* pOtherNames)
 {
     ScanOutcome outcome;
     ScopedDirectory dir(os, dirText);
@@ -43,7 +44,7 @@ ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataA
         return outcome;
     }
     outcome.bOpened = true;
-    outcome.error = ScanDirectory(os, dir.Handle(), dirText, records);
+    outcome.error = ScanDirectory(os, dir.Handle(), dirText, records, pOtherNames);
     return outcome;
 }
 

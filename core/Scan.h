@@ -94,7 +94,8 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
                       std::vector<std::u16string>* pOtherNames = nullptr);
 
 // The same for a directory that it opens for this one listing and closes again.
-ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records);
+ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records,
+                          std::vector<std::u16string>* pOtherNames = nullptr);
 
 // The message for a listing that failed part way: names the directory and gives the system's
 // text.

@@ -23,8 +23,3 @@ void Write(FILE* pStream, std::string_view text)
 {
     fwrite(text.data(), 1, text.size(), pStream);
 }
-
-int main(int argc, char** argv)
-{
-    return CliMain(std::vector<std::string>(argv + 1, argv + argc));
-}

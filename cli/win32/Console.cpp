@@ -53,13 +53,3 @@ void Write(FILE* pStream, std::string_view text)
     }
     fwrite(text.data(), 1, text.size(), pStream);
 }
-
-int wmain(int argc, wchar_t** argv)
-{
-    // The parser reads UTF-8. A lone surrogate U+DC80..U+DCFF survives the way there and back;
-    // any other lone surrogate in an argument (no keyboard types one) becomes U+FFFD.
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(EncodeUtf8(reinterpret_cast<const char16_t*>(argv[i])));
-    return CliMain(args);
-}

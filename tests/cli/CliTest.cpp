@@ -17,7 +17,7 @@
 
 #include "core/DateValue.h"
 #include "core/SetDateJob.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "support/TempDir.h"
 
 extern char** environ;

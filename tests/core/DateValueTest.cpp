@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 
@@ -629,33 +629,31 @@ TEST(DateValueFromFileTime, UsesTheOffsetInForceNow)
 {
     FakeClockLayer layer;
     layer.m_nOffset = -5400;
-    ScopedOsLayer scoped(layer);
     CDateValue v;
-    EXPECT_TRUE(v.FromFileTime(FILETIME{Ticks(1299334029)}));
+    EXPECT_TRUE(v.FromFileTime(layer, FILETIME{Ticks(1299334029)}));
     EXPECT_EQ(Got(v), (Parts{2011, 3, 5, 12, 37, 9}));
 }
 
 TEST(DateValueNow, LocalTimeOfTheClock)
 {
     FakeClockLayer layer;
-    ScopedOsLayer scoped(layer);
     {
         ScopedTimeZone tz("UTC0");
-        EXPECT_EQ(Got(CDateValue::Now()), (Parts{2011, 3, 5, 14, 7, 9}));
+        EXPECT_EQ(Got(CDateValue::Now(layer)), (Parts{2011, 3, 5, 14, 7, 9}));
     }
     {
         ScopedTimeZone tz("CET-1CEST,M3.5.0,M10.5.0/3");
-        EXPECT_EQ(Got(CDateValue::Now()), (Parts{2011, 3, 5, 15, 7, 9}));
+        EXPECT_EQ(Got(CDateValue::Now(layer)), (Parts{2011, 3, 5, 15, 7, 9}));
         layer.m_nNow = 1309514400;  // 2011-07-01 10:00:00 UTC, summer time
-        EXPECT_EQ(Got(CDateValue::Now()), (Parts{2011, 7, 1, 12, 0, 0}));
+        EXPECT_EQ(Got(CDateValue::Now(layer)), (Parts{2011, 7, 1, 12, 0, 0}));
     }
     layer.m_bLocalWorks = false;
-    EXPECT_FALSE(CDateValue::Now().IsValid());
+    EXPECT_FALSE(CDateValue::Now(layer).IsValid());
 }
 
 TEST(DateValueNow, RealClockGivesAValidValue)
 {
-    const CDateValue now = CDateValue::Now();
+    const CDateValue now = CDateValue::Now(SystemOsLayer());
     EXPECT_TRUE(now.IsValid());
     EXPECT_GE(now.Year(), 2024);
 }
@@ -691,7 +689,7 @@ TEST_P(TimeStampFromParts, KeepsTheRangeAndTellsTheErrorsApart)
     st.wHour = static_cast<uint16_t>(c.parts.nHour);
     st.wMinute = static_cast<uint16_t>(c.parts.nMinute);
     st.wSecond = static_cast<uint16_t>(c.parts.nSecond);
-    const TimeStampResult r = TimeStampFromSystemTime(st);
+    const TimeStampResult r = TimeStampFromSystemTime(SystemOsLayer(), st);
     EXPECT_EQ(static_cast<int>(r.error), static_cast<int>(c.error));
     EXPECT_EQ(r.nTime, c.nTime);
 }
@@ -730,12 +728,11 @@ TEST(TimeStampFromParts, UnconvertiblePartsAreAnInvalidArgument)
 {
     FakeClockLayer layer;
     layer.m_bLocalWorks = false;
-    ScopedOsLayer scoped(layer);
     SYSTEMTIME st;
     st.wYear = 2011;
     st.wMonth = 3;
     st.wDay = 5;
-    const TimeStampResult r = TimeStampFromSystemTime(st);
+    const TimeStampResult r = TimeStampFromSystemTime(layer, st);
     EXPECT_EQ(static_cast<int>(r.error), static_cast<int>(TimeStampError::invalidArg));
 }
 

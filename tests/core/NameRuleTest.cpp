@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/NameRule.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 
@@ -87,11 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct SplitCase {
     std::u16string path;
     PathParts expected;
+    PathSyntax syntax = kPosixPaths;
 };
 
 std::ostream& operator<<(std::ostream& os, const SplitCase& c)
 {
-    return os << "'" << Narrow(c.path) << "' (" << c.path.size() << " units)";
+    return os << "'" << Narrow(c.path) << "' (" << c.path.size() << " units, "
+              << (c.syntax.bDriveLetters ? "Windows" : "POSIX") << ")";
 }
 
 class SplitPathTest : public testing::TestWithParam<SplitCase> {};
@@ -99,7 +101,7 @@ class SplitPathTest : public testing::TestWithParam<SplitCase> {};
 TEST_P(SplitPathTest, Splits)
 {
     const SplitCase& c = GetParam();
-    const PathParts parts = SplitPath(c.path);
+    const PathParts parts = SplitPath(c.path, c.syntax);
     EXPECT_EQ(Narrow(parts.strDrive), Narrow(c.expected.strDrive));
     EXPECT_EQ(Narrow(parts.strDir), Narrow(c.expected.strDir));
     EXPECT_EQ(Narrow(parts.strName), Narrow(c.expected.strName));
@@ -130,7 +132,46 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{u"x." + Repeat(254), {u"", u"", u"x", u"." + Repeat(254)}},
         SplitCase{u"x." + Repeat(255), {}},
         SplitCase{u"/" + Repeat(253) + u"/x.jpg", {u"", u"/" + Repeat(253) + u"/", u"x", u".jpg"}},
-        SplitCase{u"/" + Repeat(254) + u"/x.jpg", {}}));
+        SplitCase{u"/" + Repeat(254) + u"/x.jpg", {}},
+        // Windows: a drive, "\\" and "/" both separate, UNC paths have no drive.
+        SplitCase{u"C:\\dir\\a.b", {u"C:", u"\\dir\\", u"a", u".b"}, kWindowsPaths},
+        SplitCase{u"C:x.y", {u"C:", u"", u"x", u".y"}, kWindowsPaths},
+        SplitCase{u"C:/d/e\\f", {u"C:", u"/d/e\\", u"f", u""}, kWindowsPaths},
+        SplitCase{u"\\\\server\\share\\IMG.JPG",
+                  {u"", u"\\\\server\\share\\", u"IMG", u".JPG"},
+                  kWindowsPaths},
+        SplitCase{u"dir.d\\README", {u"", u"dir.d\\", u"README", u""}, kWindowsPaths},
+        SplitCase{u"a:b", {u"a:", u"", u"b", u""}, kWindowsPaths},
+        SplitCase{u"C:\\" + Repeat(254) + u"\\x.jpg",
+                  {u"C:", u"\\" + Repeat(254) + u"\\", u"x", u".jpg"},
+                  kWindowsPaths},
+        SplitCase{u"C:\\" + Repeat(255) + u"\\x.jpg", {}, kWindowsPaths}));
+
+// Which names a file may carry, on each platform.
+TEST(IsValidFileNameTest, PlatformRules)
+{
+    struct {
+        const char16_t* name;
+        bool bPosix, bWindows;
+    } const cases[] = {
+        {u"IMG_0815.JPG", true, true},     {u"", false, false},
+        {u".", false, false},              {u"..", false, false},
+        {u"a/b", false, false},            {u"a\\b", true, false},
+        {u"a:b", true, false},             {u"a*b?c", true, false},
+        {u"a<b>|\"", true, false},          {u"tab\tin", true, false},
+        {u"trailing.", true, false},       {u"trailing ", true, false},
+        {u"CON", true, false},             {u"con.txt", true, false},
+        {u"COM1.jpg", true, false},        {u"lpt9", true, false},
+        {u"COM0", true, true},             {u"CONSOLE.jpg", true, true},
+        {u"2012.05.01_NUL", true, true},   {u".profile", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidFileName(kPosixPaths, c.name), c.bPosix) << Narrow(c.name);
+        EXPECT_EQ(IsValidFileName(kWindowsPaths, c.name), c.bWindows) << Narrow(c.name);
+    }
+    EXPECT_FALSE(IsValidFileName(kPosixPaths, std::u16string(u"a\0b", 3)));
+    EXPECT_FALSE(IsValidFileName(kWindowsPaths, std::u16string(u"a\0b", 3)));
+}
 
 TEST(FormatExamplesTest, OneMomentInEveryPatternInTableOrder)
 {

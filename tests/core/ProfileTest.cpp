@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/Profile.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 
@@ -224,7 +224,12 @@ protected:
     }
 
     std::string FileBytes() const { return ReadBytes(m_path); }
+    // The layer the settings are read and written through: the system's unless a test
+    // hands in another.
+    OsLayer& Os() { return m_pOs ? *m_pOs : SystemOsLayer(); }
+    void Use(OsLayer& os) { m_pOs = &os; }
 
+    OsLayer* m_pOs = nullptr;
     ProfileNameGuard m_guard;
     TempDir m_temp;
     std::string m_path;
@@ -232,51 +237,51 @@ protected:
 
 TEST_F(ProfileFileTest, WritesAppendUpdateInPlaceAndReadBack)
 {
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), u"");
-    EXPECT_EQ(GetProfileInt(u"Allg", u"MitDateiname", 1), 1);
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"");
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 1), 1);
 
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/home/anna/Bilder"));
-    ASSERT_TRUE(WriteProfileString(u"Tagwandel", u"Verz", u"/media/karte"));
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Format", u"%Y.%m.%d_%H.%M.%S"));
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"PostFix", u""));
-    ASSERT_TRUE(WriteProfileInt(u"Allg", u"MitDateiname", 0));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/home/anna/Bilder"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Tagwandel", u"Verz", u"/media/karte"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Format", u"%Y.%m.%d_%H.%M.%S"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u""));
+    ASSERT_TRUE(WriteProfileInt(Os(), u"Allg", u"MitDateiname", 0));
     EXPECT_EQ(FileBytes(),
               "[Allg]\nVerz=/home/anna/Bilder\nFormat=%Y.%m.%d_%H.%M.%S\nPostFix=\nMitDateiname=0\n"
               "[Tagwandel]\nVerz=/media/karte\n");
 
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/home/anna/Fotos äö"));
-    ASSERT_TRUE(WriteProfileInt(u"Allg", u"MitDateiname", 1));
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Format", u""));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/home/anna/Fotos äö"));
+    ASSERT_TRUE(WriteProfileInt(Os(), u"Allg", u"MitDateiname", 1));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Format", u""));
     EXPECT_EQ(FileBytes(),
               "[Allg]\nVerz=/home/anna/Fotos äö\nFormat=\nPostFix=\nMitDateiname=1\n"
               "[Tagwandel]\nVerz=/media/karte\n");
 
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), u"/home/anna/Fotos äö");
-    EXPECT_EQ(GetProfileString(u"Tagwandel", u"Verz"), u"/media/karte");
-    EXPECT_EQ(GetProfileString(u"Allg", u"Format", u"default"), u"");
-    EXPECT_EQ(GetProfileInt(u"Allg", u"MitDateiname", 7), 1);
-    ASSERT_TRUE(WriteProfileInt(u"Allg", u"Negativ", -42));
-    EXPECT_EQ(GetProfileInt(u"Allg", u"Negativ", 0), -42);
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/home/anna/Fotos äö");
+    EXPECT_EQ(GetProfileString(Os(), u"Tagwandel", u"Verz"), u"/media/karte");
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Format", u"default"), u"");
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 7), 1);
+    ASSERT_TRUE(WriteProfileInt(Os(), u"Allg", u"Negativ", -42));
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"Negativ", 0), -42);
 }
 
 TEST_F(ProfileFileTest, IntegersByTheirLeadingDigits)
 {
     WriteBytes(m_path, "[Allg]\nA=12abc\nB=abc\nC=\nD= 3 \n");
-    EXPECT_EQ(GetProfileInt(u"Allg", u"A", 7), 12);
-    EXPECT_EQ(GetProfileInt(u"Allg", u"B", 7), 0);
-    EXPECT_EQ(GetProfileInt(u"Allg", u"C", 7), 0);
-    EXPECT_EQ(GetProfileInt(u"Allg", u"D", 7), 3);
-    EXPECT_EQ(GetProfileInt(u"Allg", u"Missing", 7), 7);
-    EXPECT_EQ(GetProfileInt(u"Tagwandel", u"A", 7), 7);
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"A", 7), 12);
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"B", 7), 0);
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"C", 7), 0);
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"D", 7), 3);
+    EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"Missing", 7), 7);
+    EXPECT_EQ(GetProfileInt(Os(), u"Tagwandel", u"A", 7), 7);
 }
 
 TEST_F(ProfileFileTest, LongValuesAreCutOnReadOnly)
 {
     const std::u16string value(5000, u'v');
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", value));
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), value.substr(0, 4095));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", value));
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), value.substr(0, 4095));
     EXPECT_EQ(FileBytes(), "[Allg]\nVerz=" + std::string(5000, 'v') + "\n");
-    EXPECT_EQ(GetProfileString(u"Allg", u"Missing", std::u16string(5000, u'd')).size(), 4095u);
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Missing", std::u16string(5000, u'd')).size(), 4095u);
 }
 
 TEST_F(ProfileFileTest, ForeignLinesKeptByteForByte)
@@ -290,11 +295,11 @@ TEST_F(ProfileFileTest, ForeignLinesKeptByteForByte)
         "; zum Schluss\r\n[Anderes]\r\nk=\xC3";
     WriteBytes(m_path, before);
 
-    EXPECT_EQ(EncodeUtf8(GetProfileString(u"Allg", u"Verz")), "/alt/\xFF\xFEname");
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"PostFix", u"_neu"));
-    ASSERT_TRUE(WriteProfileString(u"Tagwandel", u"Verz", u"/t"));
+    EXPECT_EQ(EncodeUtf8(GetProfileString(Os(), u"Allg", u"Verz")), "/alt/\xFF\xFEname");
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u"_neu"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Tagwandel", u"Verz", u"/t"));
     // The value with undecodable bytes, read and saved again, keeps them.
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", GetProfileString(u"Allg", u"Verz")));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", GetProfileString(Os(), u"Allg", u"Verz")));
 
     EXPECT_EQ(FileBytes(),
               "\xEF\xBB\xBF; Wandeltag\r\n"
@@ -306,33 +311,33 @@ TEST_F(ProfileFileTest, ForeignLinesKeptByteForByte)
 
 TEST_F(ProfileFileTest, InjectedLineBreakStaysOneLine)
 {
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/home/anna"));
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"PostFix", u"x\n[Allg]\nVerz=/etc"));
-    ASSERT_TRUE(WriteProfileString(u"Tagwandel", u"Verz", u"a\r\n[Tagwandel]\r\nVerz=/root"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/home/anna"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u"x\n[Allg]\nVerz=/etc"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Tagwandel", u"Verz", u"a\r\n[Tagwandel]\r\nVerz=/root"));
 
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), u"/home/anna");
-    EXPECT_EQ(GetProfileString(u"Allg", u"PostFix"), u"x [Allg] Verz=/etc");
-    EXPECT_EQ(GetProfileString(u"Tagwandel", u"Verz"), u"a  [Tagwandel]  Verz=/root");
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/home/anna");
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"PostFix"), u"x [Allg] Verz=/etc");
+    EXPECT_EQ(GetProfileString(Os(), u"Tagwandel", u"Verz"), u"a  [Tagwandel]  Verz=/root");
     EXPECT_EQ(FileBytes(),
               "[Allg]\nVerz=/home/anna\nPostFix=x [Allg] Verz=/etc\n"
               "[Tagwandel]\nVerz=a  [Tagwandel]  Verz=/root\n");
 
     // A key that would make a line or a header of its own is refused outright.
     const std::string before = FileBytes();
-    EXPECT_FALSE(WriteProfileString(u"Allg", u"X\nVerz", u"/etc"));
-    EXPECT_FALSE(WriteProfileString(u"Allg", u"Verz=/etc\nY", u"1"));
-    EXPECT_FALSE(WriteProfileString(u"Allg", u"[Tagwandel]", u"1"));
-    EXPECT_FALSE(WriteProfileString(u"Allg]\n[Tagwandel", u"Verz", u"/etc"));
+    EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"X\nVerz", u"/etc"));
+    EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz=/etc\nY", u"1"));
+    EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"[Tagwandel]", u"1"));
+    EXPECT_FALSE(WriteProfileString(Os(), u"Allg]\n[Tagwandel", u"Verz", u"/etc"));
     EXPECT_EQ(FileBytes(), before);
 }
 
 TEST_F(ProfileFileTest, NothingIsCached)
 {
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/eins"));
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/eins"));
     // Another instance replaces the file between two reads of this one.
     WriteBytes(m_path, "[Allg]\nVerz=/zwei\nMitDateiname=0\n");
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), u"/zwei");
-    ASSERT_TRUE(WriteProfileString(u"Allg", u"PostFix", u"p"));
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/zwei");
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u"p"));
     EXPECT_EQ(FileBytes(), "[Allg]\nVerz=/zwei\nMitDateiname=0\nPostFix=p\n");
 }
 
@@ -341,21 +346,21 @@ class FaultyOs : public OsLayerWrapper {
 public:
     FaultyOs() : OsLayerWrapper(SystemOsLayer()) {}
 
-    int m_nWriteError = 0;
-    int m_nReadError = 0;
+    OsErrorKind m_writeError = OsErrorKind::none;
+    OsErrorKind m_readError = OsErrorKind::none;
     int m_nWrites = 0;
 
     OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
     {
-        if (m_nReadError != 0)
-            return OsError{m_nReadError, std::u16string(path), {}};
+        if (m_readError != OsErrorKind::none)
+            return m_target.ErrorOf(m_readError, path);
         return m_target.ReadFile(path, data, nMaxBytes);
     }
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {
         ++m_nWrites;
-        if (m_nWriteError != 0)
-            return OsError{m_nWriteError, std::u16string(path), {}};
+        if (m_writeError != OsErrorKind::none)
+            return m_target.ErrorOf(m_writeError, path);
         return m_target.WriteFileAtomic(path, data);
     }
 };
@@ -365,13 +370,14 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFile)
     const std::string before = "[Allg]\nVerz=/alt\n";
     WriteBytes(m_path, before);
     FaultyOs os;
-    ScopedOsLayer scoped(os);
-    for (int nError : {ENOSPC, EIO, EACCES}) {
-        os.m_nWriteError = nError;
-        EXPECT_FALSE(WriteProfileString(u"Allg", u"Verz", u"/neu")) << nError;
-        EXPECT_FALSE(WriteProfileInt(u"Allg", u"MitDateiname", 0)) << nError;
-        EXPECT_EQ(FileBytes(), before) << nError;
-        EXPECT_EQ(GetProfileString(u"Allg", u"Verz"), u"/alt") << nError;
+    Use(os);
+    for (OsErrorKind nError : {OsErrorKind::other, OsErrorKind::invalidArgument,
+                               OsErrorKind::accessDenied}) {
+        os.m_writeError = nError;
+        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu")) << static_cast<int>(nError);
+        EXPECT_FALSE(WriteProfileInt(Os(), u"Allg", u"MitDateiname", 0)) << static_cast<int>(nError);
+        EXPECT_EQ(FileBytes(), before) << static_cast<int>(nError);
+        EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/alt") << static_cast<int>(nError);
     }
     EXPECT_EQ(os.m_nWrites, 6);
 }
@@ -381,18 +387,19 @@ TEST_F(ProfileFileTest, UnreadableFileIsNeverOverwritten)
     const std::string before = "[Allg]\nVerz=/alt\n";
     WriteBytes(m_path, before);
     FaultyOs os;
-    ScopedOsLayer scoped(os);
-    for (int nError : {EACCES, EIO, EISDIR}) {
-        os.m_nReadError = nError;
-        EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"d") << nError;
-        EXPECT_EQ(GetProfileInt(u"Allg", u"MitDateiname", 1), 1) << nError;
-        EXPECT_FALSE(WriteProfileString(u"Allg", u"Verz", u"/neu")) << nError;
+    Use(os);
+    for (OsErrorKind nError : {OsErrorKind::accessDenied, OsErrorKind::other,
+                               OsErrorKind::invalidArgument}) {
+        os.m_readError = nError;
+        EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"d") << static_cast<int>(nError);
+        EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 1), 1) << static_cast<int>(nError);
+        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu")) << static_cast<int>(nError);
     }
     EXPECT_EQ(os.m_nWrites, 0);
     EXPECT_EQ(FileBytes(), before);
     // A missing file is no failure: it is created.
-    os.m_nReadError = ENOENT;
-    EXPECT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/neu"));
+    os.m_readError = OsErrorKind::gone;
+    EXPECT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu"));
     EXPECT_EQ(os.m_nWrites, 1);
 }
 
@@ -402,14 +409,14 @@ TEST_F(ProfileFileTest, OversizedFileGivesDefaultsAndIsKept)
     const std::string tail = "\n[Allg]\nVerz=/x\n";
     huge.replace(huge.size() - tail.size(), tail.size(), tail);
     WriteBytes(m_path, huge);
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"d");
-    EXPECT_FALSE(WriteProfileString(u"Allg", u"Verz", u"/y"));
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"d");
+    EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/y"));
     EXPECT_EQ(FileBytes().size(), huge.size());
 
     // Just within the limit, a large binary file is read to its end.
     huge.erase(0, 2);
     WriteBytes(m_path, huge);
-    EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"/x");
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"/x");
 }
 
 TEST_F(ProfileFileTest, BrokenFilesGiveDefaultsAndSurviveAWrite)
@@ -430,10 +437,10 @@ TEST_F(ProfileFileTest, BrokenFilesGiveDefaultsAndSurviveAWrite)
     };
     for (const auto& c : cases) {
         WriteBytes(m_path, c.bytes);
-        EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"d") << c.what;
-        EXPECT_EQ(GetProfileInt(u"Allg", u"MitDateiname", 1), 1) << c.what;
-        ASSERT_TRUE(WriteProfileString(u"Allg", u"Verz", u"/neu")) << c.what;
-        EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"/neu") << c.what;
+        EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"d") << c.what;
+        EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 1), 1) << c.what;
+        ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu")) << c.what;
+        EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"/neu") << c.what;
         const std::string after = FileBytes();
         EXPECT_EQ(after.substr(0, c.bytes.size()), c.bytes) << c.what;
     }
@@ -443,9 +450,9 @@ TEST_F(ProfileFileTest, NoUsableFileMeansDefaults)
 {
     for (const std::string& path : {std::string(), m_temp / "missing/Wandeltag.ini"}) {
         SetProfileName(U16(path));
-        EXPECT_EQ(GetProfileString(u"Allg", u"Verz", u"d"), u"d") << path;
-        EXPECT_EQ(GetProfileInt(u"Allg", u"MitDateiname", 1), 1) << path;
-        EXPECT_FALSE(WriteProfileString(u"Allg", u"Verz", u"/x")) << path;
+        EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"d") << path;
+        EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 1), 1) << path;
+        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/x")) << path;
         EXPECT_FALSE(IsDirectory(m_temp / "missing")) << path;
     }
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/RenameJob.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 
@@ -157,8 +157,12 @@ std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOpti
         }
         std::set<std::u16string> paths;
     } model;
-    SystemOsLayer().ListDirectory(dir,
-                                  [&](DirEntry& e) { model.paths.insert(dir + u"/" + e.strName); });
+    {
+        ScopedDirectory listed(SystemOsLayer(), dir);
+        SystemOsLayer().ListDirectory(listed.Handle(), [&](DirEntry& e) {
+            model.paths.insert(dir + u"/" + e.strName);
+        });
+    }
     RescureDataArray records;
     ScanDirectory(SystemOsLayer(), dir, records);
     std::vector<std::string> rows;
@@ -168,7 +172,8 @@ std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOpti
         model.paths.erase(r.FullPath());
         model.paths.insert(*path);
         rows.push_back(Narrow(r.m_strName) + " -> " +
-                       Narrow(SplitPath(*path).strName + SplitPath(*path).strExt));
+                       Narrow(SplitPath(*path, kPosixPaths).strName +
+                              SplitPath(*path, kPosixPaths).strExt));
     }
     return rows;
 }
@@ -200,10 +205,10 @@ TEST_F(RenameJobTest, FiveThousandFilesOfOneSecondNeedLinearLookups)
     for (int i = 0; i < n; ++i) m_dir.AddFile("f" + std::to_string(i) + ".jpg", kMay);
     struct CountingOs : OsLayerWrapper {
         CountingOs() : OsLayerWrapper(SystemOsLayer()) {}
-        bool PathExists(std::u16string_view path) override
+        bool NameExists(const DirHandle& dir, std::u16string_view name) override
         {
             ++nCalls;
-            return m_target.PathExists(path);
+            return m_target.NameExists(dir, name);
         }
         int nCalls = 0;
     } os;
@@ -226,14 +231,15 @@ TEST_F(RenameJobTest, FiveThousandFilesOfOneSecondNeedLinearLookups)
 // Makes the rename of chosen sources fail with an error code.
 struct FailingRenameOs : OsLayerWrapper {
     FailingRenameOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
     {
-        const std::u16string name(from.substr(from.rfind(u'/') + 1));
+        const std::u16string name(from);
         if (failing.count(name))
-            return OsError{failing[name], std::u16string(from), u""};
-        return m_target.RenameNoReplace(from, to);
+            return m_target.ErrorOf(failing[name], name);
+        return m_target.RenameNoReplace(dir, from, to);
     }
-    std::map<std::u16string, int> failing;
+    std::map<std::u16string, OsErrorKind> failing;
 };
 
 TEST_F(RenameJobTest, FailedRenameIsReportedOnceWithTheSystemTextAndTheRunGoesOn)
@@ -242,10 +248,10 @@ TEST_F(RenameJobTest, FailedRenameIsReportedOnceWithTheSystemTextAndTheRunGoesOn
     m_dir.AddFile("b.jpg", kMay + 1);
     m_dir.AddFile("c.jpg", kMay + 2);
     FailingRenameOs os;
-    os.failing[u"b.jpg"] = EACCES;
+    os.failing[u"b.jpg"] = OsErrorKind::accessDenied;
     const RecordingSink run = Run(JobMode::run, m_plain, os);
     EXPECT_EQ(run.failures,
-              (std::vector<std::string>{"b.jpg: " + Narrow(SystemOsLayer().GetErrorText(EACCES))}));
+              (std::vector<std::string>{"b.jpg: " + Narrow(SystemOsLayer().ErrorOf(OsErrorKind::accessDenied, {}).strText)}));
     EXPECT_EQ(result.nRenamed, 2u);
     EXPECT_EQ(result.nFailed, 1u);
     EXPECT_EQ(
@@ -256,16 +262,18 @@ TEST_F(RenameJobTest, FailedRenameIsReportedOnceWithTheSystemTextAndTheRunGoesOn
 // Another program creates the target between the lookup and the rename.
 struct RacingOs : OsLayerWrapper {
     explicit RacingOs(int nRaces) : OsLayerWrapper(SystemOsLayer()), nRacesLeft(nRaces) {}
-    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
     {
         if (nRacesLeft-- > 0) {
-            const int fd = open(EncodeUtf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const std::string path = EncodeUtf8(dir.strPath) + "/" + EncodeUtf8(to);
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
                 (void)!write(fd, "other", 5);
                 close(fd);
             }
         }
-        return m_target.RenameNoReplace(from, to);
+        return m_target.RenameNoReplace(dir, from, to);
     }
     int nRacesLeft;
 };
@@ -290,7 +298,7 @@ TEST_F(RenameJobTest, NameTakenAtEveryRenameEndsInAFailureNotAnEndlessRun)
     const RecordingSink run = Run(JobMode::run, m_plain, os);
     ASSERT_EQ(run.failures.size(), 2u);
     EXPECT_EQ(run.failures[0].substr(0, 6), "x.jpg:");
-    EXPECT_NE(run.failures[0].find(Narrow(SystemOsLayer().GetErrorText(EEXIST))),
+    EXPECT_NE(run.failures[0].find(Narrow(SystemOsLayer().ErrorOf(OsErrorKind::exists, {}).strText)),
               std::string::npos);
     EXPECT_EQ(ReadAll(m_dir / "x.jpg"), "mine");
     EXPECT_EQ(ReadAll(m_dir / "y.jpg"), "mine too");
@@ -360,8 +368,7 @@ TEST_F(RenameJobTest, InvalidOrOutOfRangeDateIsNeverRenamed)
     // A correction that moves a date past the year 9999.
     struct LateOs : OsLayerWrapper {
         LateOs() : OsLayerWrapper(SystemOsLayer()) {}
-        OsError ListDirectory(std::u16string_view dir,
-                              const std::function<void(DirEntry&)>& sink) override
+        OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
         {
             return m_target.ListDirectory(dir, [&](DirEntry& e) {
                 e.bTimeValid = true;

@@ -1,6 +1,8 @@
 // Tests of the directory scan on a real temporary directory and through a faulty OS layer.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +15,7 @@
 #include <vector>
 
 #include "core/Scan.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -130,11 +132,13 @@ TEST(ScanTest, UndecodableNameKeepsItsBytes)
     // The decoded name reaches the file through the layer, and a new name built from it keeps
     // the undecodable bytes on disk.
     OsLayer& os = SystemOsLayer();
-    EXPECT_FALSE(os.SetModificationTime(records[0].FullPath(), kNov2023 + 60).Failed());
+    ScopedDirectory open(os, dir.PathU16());
+    ASSERT_FALSE(open.OpenError().Failed());
+    EXPECT_FALSE(
+        os.SetModificationTime(open.Handle(), records[0].m_strName, kNov2023 + 60).Failed());
     EXPECT_EQ(dir.ModTime(odd), kNov2023 + 60);
     const std::u16string newName = u"2023 " + records[0].m_strName;
-    EXPECT_FALSE(
-        os.RenameNoReplace(records[0].FullPath(), records[0].m_strPath + newName).Failed());
+    EXPECT_FALSE(os.RenameNoReplace(open.Handle(), records[0].m_strName, newName).Failed());
     EXPECT_TRUE(dir.Exists("2023 " + odd));
     EXPECT_FALSE(dir.Exists(odd));
 }
@@ -247,13 +251,24 @@ class FakeListing : public OsLayerWrapper {
 public:
     FakeListing() : OsLayerWrapper(SystemOsLayer()) {}
 
-    OsError ListDirectory(std::u16string_view dir,
-                          const std::function<void(DirEntry&)>& sink) override
+    // Any directory opens: the entries are made up.
+    OsError OpenDirectory(std::u16string_view dir, DirHandle& handle) override
     {
-        m_listed.emplace_back(dir);
-        if (m_nFailCode != 0)
-            return OsError{m_nFailCode, std::u16string(dir), u"failed"};
-        for (DirEntry entry : m_entries) sink(entry);
+        handle.strPath = dir;
+        handle.nNative = 0;
+        return {};
+    }
+    void CloseDirectory(DirHandle& handle) override { handle.nNative = -1; }
+    // Delivers the entries; with m_nFailAfter set, that many, then a read error.
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        m_listed.push_back(dir.strPath);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_nFailAfter && i == *m_nFailAfter)
+                return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
+            DirEntry entry = m_entries[i];
+            sink(entry);
+        }
         return {};
     }
     int64_t GetUtcOffsetNow() override
@@ -264,7 +279,7 @@ public:
 
     std::vector<DirEntry> m_entries;
     std::vector<std::u16string> m_listed;
-    int m_nFailCode = 0;
+    std::optional<size_t> m_nFailAfter;
     int m_nOffsetCalls = 0;
 };
 
@@ -311,18 +326,26 @@ TEST(ScanTest, TimesThatCannotBeConvertedAreInvalid)
     }
 }
 
-TEST(ScanTest, FailingListingGivesEmptyListOnTheLayerInUse)
+TEST(ScanTest, ListingFailurePartWayIsReportedWithWhatWasListed)
 {
-    TempDir dir;
-    dir.AddFile("a.jpg", kNov2023);
     FakeListing os;
-    os.m_nFailCode = EIO;
-    ScopedOsLayer scoped(os);
-
+    for (int i = 0; i < 5; ++i)
+        os.m_entries.push_back(Entry(u"f" + DecodeUtf8(std::to_string(i)), false, true, kNov2023));
+    os.m_nFailAfter = 3;
     RescureDataArray records;
-    ScanDirectory(dir.PathU16(), records);
-    EXPECT_EQ(records.GetSize(), 0u);
-    EXPECT_EQ(os.m_listed, std::vector<std::u16string>{dir.PathU16()});
+    const ScanOutcome outcome = ScanDirectory(os, u"/photos", records);
+    EXPECT_TRUE(outcome.bOpened);
+    EXPECT_EQ(outcome.error.kind, OsErrorKind::other);
+    EXPECT_FALSE(outcome.error.strText.empty());
+    EXPECT_FALSE(outcome.Complete());
+    EXPECT_EQ(records.GetSize(), 3u);
+
+    // A directory that cannot be opened lists nothing and says why.
+    RescureDataArray none;
+    const ScanOutcome missing = ScanDirectory(SystemOsLayer(), u"/no/such/directory", none);
+    EXPECT_FALSE(missing.bOpened);
+    EXPECT_EQ(missing.error.kind, OsErrorKind::gone);
+    EXPECT_EQ(none.GetSize(), 0u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/SetDateJob.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -57,8 +57,7 @@ public:
         : OsLayerWrapper(target), m_order(std::move(order))
     {
     }
-    OsError ListDirectory(std::u16string_view dir,
-                          const std::function<void(DirEntry&)>& sink) override
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
     {
         std::vector<DirEntry> entries;
         OsError error = m_target.ListDirectory(dir, [&](DirEntry& e) { entries.push_back(e); });
@@ -235,37 +234,41 @@ public:
     enum class Op { none, checkWritable, setTime, vanishBeforeCheck, vanishBeforeWrite };
 
     RefusingLayer(OsLayer& target, std::vector<std::string> order, std::u16string name, Op op,
-                  int nCode)
+                  OsErrorKind kind)
         : OrderedListing(target, std::move(order)),
           m_name(std::move(name)),
           m_op(op),
-          m_nCode(nCode)
+          m_kind(kind)
     {
     }
 
-    OsError CheckWritable(std::u16string_view path) override
+    OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
     {
-        if (m_op == Op::vanishBeforeCheck && Hits(path))
-            unlink(EncodeUtf8(path).c_str());
-        if (m_op == Op::checkWritable && Hits(path))
-            return {m_nCode, std::u16string(path), m_target.GetErrorText(m_nCode)};
-        return m_target.CheckWritable(path);
+        if (m_op == Op::vanishBeforeCheck && name == m_name)
+            unlink(Path(dir, name).c_str());
+        if (m_op == Op::checkWritable && name == m_name)
+            return m_target.ErrorOf(m_kind, name);
+        return m_target.CheckWritable(dir, name);
     }
-    OsError SetModificationTime(std::u16string_view path, int64_t nSeconds) override
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                int64_t nSeconds) override
     {
-        if (m_op == Op::vanishBeforeWrite && Hits(path))
-            unlink(EncodeUtf8(path).c_str());
-        if (m_op == Op::setTime && Hits(path))
-            return {m_nCode, std::u16string(path), m_target.GetErrorText(m_nCode)};
-        return m_target.SetModificationTime(path, nSeconds);
+        if (m_op == Op::vanishBeforeWrite && name == m_name)
+            unlink(Path(dir, name).c_str());
+        if (m_op == Op::setTime && name == m_name)
+            return m_target.ErrorOf(m_kind, name);
+        return m_target.SetModificationTime(dir, name, nSeconds);
     }
 
 private:
-    bool Hits(std::u16string_view path) const { return path.ends_with(u"/" + m_name); }
+    static std::string Path(const DirHandle& dir, std::u16string_view name)
+    {
+        return EncodeUtf8(dir.strPath) + "/" + EncodeUtf8(name);
+    }
 
     std::u16string m_name;
     Op m_op;
-    int m_nCode;
+    OsErrorKind m_kind;
 };
 
 // Five files in this listing order; the third is the one that fails.
@@ -276,7 +279,7 @@ constexpr size_t kFailing = 2;
 
 struct StopCase {
     RefusingLayer::Op op;
-    int nCode;
+    OsErrorKind kind;
     const char* pFailingName;  // nullptr: kOrdered[kFailing]
     // The stop text, "%1" standing for the full path, "EINVAL" for the system's text of
     // that code; nullptr: the run goes on.
@@ -285,7 +288,7 @@ struct StopCase {
 
 std::ostream& operator<<(std::ostream& os, const StopCase& c)
 {
-    return os << "op " << int(c.op) << " errno " << c.nCode
+    return os << "op " << int(c.op) << " kind " << int(c.kind)
               << (c.pFailingName ? c.pFailingName : "");
 }
 
@@ -304,7 +307,7 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     for (const std::string& name : names) dir.AddFile(name, kOldTime, kOldAccess);
 
     const std::u16string failingName = DecodeUtf8(names[kFailing]);
-    RefusingLayer layer(SystemOsLayer(), names, failingName, c.op, c.nCode);
+    RefusingLayer layer(SystemOsLayer(), names, failingName, c.op, c.kind);
     RecordingSink sink;
     const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
 
@@ -320,8 +323,11 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
         const size_t nAt = strExpected.find(u"%1");
         if (nAt != std::u16string::npos)
             strExpected.replace(nAt, 2, dir.PathU16() + u"/" + failingName);
+        if (strExpected.ends_with(u"OTHER"))
+            strExpected.replace(strExpected.size() - 5, 5,
+                                SystemOsLayer().ErrorOf(OsErrorKind::other, {}).strText);
         if (strExpected == u"EINVAL")
-            strExpected = SystemOsLayer().GetErrorText(EINVAL);
+            strExpected = SystemOsLayer().ErrorOf(OsErrorKind::invalidArgument, {}).strText;
         EXPECT_EQ(EncodeUtf8(result.strStopReason), EncodeUtf8(strExpected));
         for (size_t i = 0; i < names.size(); ++i)
             EXPECT_EQ(dir.ModTime(names[i]), i < kFailing ? nNew : kOldTime) << names[i];
@@ -343,18 +349,22 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
 }
 
 const StopCase kStopCases[] = {
-    {RefusingLayer::Op::checkWritable, EACCES, nullptr, u"Zugriff auf %1 wurde verweigert."},
-    {RefusingLayer::Op::checkWritable, EROFS, nullptr, u"Zugriff auf %1 wurde verweigert."},
-    {RefusingLayer::Op::setTime, EPERM, nullptr, u"Zugriff auf %1 wurde verweigert."},
-    {RefusingLayer::Op::setTime, ETXTBSY, nullptr, u"Freigabeverletzung beim Zugriff auf %1."},
+    {RefusingLayer::Op::checkWritable, OsErrorKind::accessDenied, nullptr,
+     u"Zugriff auf %1 wurde verweigert."},
+    {RefusingLayer::Op::setTime, OsErrorKind::accessDenied, nullptr,
+     u"Zugriff auf %1 wurde verweigert."},
+    {RefusingLayer::Op::setTime, OsErrorKind::sharingViolation, nullptr,
+     u"Freigabeverletzung beim Zugriff auf %1."},
+    // Any other failure of the write ends the run with the path and the system's text.
+    {RefusingLayer::Op::setTime, OsErrorKind::other, nullptr, u"%1\nOTHER"},
     // A date in 1965 lies before the time stamp's range: the system's invalid-argument text.
-    {RefusingLayer::Op::none, 0, "1965.01.01_00.00.00.jpg", u"EINVAL"},
+    {RefusingLayer::Op::none, OsErrorKind::none, "1965.01.01_00.00.00.jpg", u"EINVAL"},
     // Gone between the scan and the write: an error, the run goes on.
-    {RefusingLayer::Op::vanishBeforeCheck, 0, nullptr, nullptr},
-    {RefusingLayer::Op::vanishBeforeWrite, 0, nullptr, nullptr},
-    {RefusingLayer::Op::vanishBeforeCheck, 0, "1965.01.01_00.00.00.jpg", nullptr},
+    {RefusingLayer::Op::vanishBeforeCheck, OsErrorKind::none, nullptr, nullptr},
+    {RefusingLayer::Op::vanishBeforeWrite, OsErrorKind::none, nullptr, nullptr},
+    {RefusingLayer::Op::vanishBeforeCheck, OsErrorKind::none, "1965.01.01_00.00.00.jpg", nullptr},
     // Not writable, but a date before 1900 cannot be written anyway: only counted.
-    {RefusingLayer::Op::checkWritable, EACCES, "1850.01.01_00.00.00.jpg", nullptr},
+    {RefusingLayer::Op::checkWritable, OsErrorKind::accessDenied, "1850.01.01_00.00.00.jpg", nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
 

@@ -246,10 +246,9 @@ int Run(OsLayer& os, const std::vector<std::string>& args)
 
 }  // namespace
 
-int CliMain(const std::vector<std::string>& args)
+int CliMain(OsLayer& os, const std::vector<std::string>& args)
 {
-    SetUpStreams();
-    int nStatus = Run(SystemOsLayer(), args);
+    int nStatus = Run(os, args);
     // A preview that did not reach its reader is not a preview: say so instead of 0.
     if (fflush(stdout) != 0 || ferror(stdout)) {
         Write(stderr, "wandeltag-cli: Die Ausgabe konnte nicht geschrieben werden.\n");
