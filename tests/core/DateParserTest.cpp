@@ -5,7 +5,7 @@
 
 #include "core/DateParser.h"
 #include "core/TextFormat.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/IniFile.h"
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 namespace {
 

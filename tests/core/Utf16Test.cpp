@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 namespace {
 
