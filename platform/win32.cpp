@@ -246,9 +246,9 @@ std::u16string LongPath(std::u16string_view path)
         SetLastError(ERROR_INVALID_NAME);
         return {};
     }
-    // Already in the long form (or the NT namespace form "\??\"): the caller chose the
-    // exact spelling, and normalising would change its meaning.
-    if (StartsWith(path, u"\\\\?\\") || StartsWith(path, u"\\??\\"))
+    // Already in the long form: the caller chose the exact spelling, and normalising would
+    // change its meaning.
+    if (StartsWith(path, u"\\\\?\\"))
         return std::u16string(path);
 
     const std::u16string input(path);
@@ -385,7 +385,7 @@ size_t RootLength(const std::u16string& longPath)
     if (StartsWith(longPath, u"\\\\?\\UNC\\")) {
         nPos = 8;
         nComponents = 2;  // server, share
-    } else if (StartsWith(longPath, u"\\\\?\\") || StartsWith(longPath, u"\\??\\")) {
+    } else if (StartsWith(longPath, u"\\\\?\\")) {
         nPos = 4;
         nComponents = 1;  // "C:" or a volume name
     } else if (StartsWith(longPath, u"\\\\.\\")) {
