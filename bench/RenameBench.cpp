@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/support/BenchSupport.h"
+#include "codec/Utf16.h"
 #include "core/RenameJob.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 
 #ifndef RENAME_NOREPLACE

@@ -12,8 +12,9 @@
 #include <QSignalBlocker>
 
 #include "bench/support/BenchSupport.h"
+#include "codec/Utf16.h"
 #include "core/Profile.h"
-#include "core/Utf16.h"
+#include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
 #include "ui/NeuListCtrl.h"
 #include "ui/WandeltagDlg.h"
@@ -37,6 +38,7 @@ const std::string& Directory(int nFiles)
 // Opens the dialog's initialisation to the benchmark.
 class BenchDlg : public CWandeltagDlg {
 public:
+    using CWandeltagDlg::CWandeltagDlg;
     using CWandeltagDlg::OnInitDialog;
 };
 
@@ -44,7 +46,7 @@ void BM_DialogPreviewRebuild(benchmark::State& state)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const QString dir = QString::fromStdString(Directory(nFiles));
-    BenchDlg dlg;
+    BenchDlg dlg(SystemOsLayer());
     dlg.OnInitDialog();
     dlg.show();
     {

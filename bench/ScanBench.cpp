@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench/support/BenchSupport.h"
+#include "codec/Utf16.h"
 #include "core/Scan.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 
 namespace {

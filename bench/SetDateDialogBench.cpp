@@ -8,8 +8,9 @@
 #include <QApplication>
 
 #include "bench/support/BenchSupport.h"
+#include "codec/Utf16.h"
 #include "core/Profile.h"
-#include "core/Utf16.h"
+#include "platform/OsLayer.h"
 #include "ui/DirectoryEdit.h"
 #include "ui/DlgTagwandel.h"
 #include "ui/NeuListCtrl.h"
@@ -38,7 +39,7 @@ void BM_DialogPreviewRebuild(benchmark::State& state)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const std::string& dir = Directory(nFiles);
-    CDlgTagwandel dlg;
+    CDlgTagwandel dlg(SystemOsLayer());
     dlg.show();
     // Setting the field rebuilds once; the loop measures the rebuilds after it.
     dlg.m_editVerzeichnis->setText(QString::fromStdString(dir));

@@ -13,6 +13,7 @@
 #include "app/DlgAuswahl.h"
 #include "app/WandeltagApp.h"
 #include "core/Profile.h"
+#include "platform/OsLayer.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 #include "ui/DlgTagwandel.h"
@@ -37,7 +38,7 @@ private slots:
 
     void templateTextsAndOrder()
     {
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         QString strTitle;
         QStringList radios;
         QStringList buttons;
@@ -73,7 +74,7 @@ private slots:
     // Whatever the previous run chose, every start shows the first job selected.
     void firstRadioSelectedAtEveryStart()
     {
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         dlg.m_nAuswahl = 1;
         int nSeen = -1;
         AnswerNextModal([&](QWidget* pModal) {
@@ -94,7 +95,7 @@ private slots:
     void okOpensChosenJobAndStaysOpen()
     {
         QFETCH(int, nChoice);
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         QStringList opened;
         bool bStillOpenAfterJob = false;
         int nChoiceAfterJob = -1;
@@ -132,7 +133,7 @@ private slots:
     void waysOut()
     {
         QFETCH(QString, strHow);
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         AnswerNextModal([&](QWidget* pModal) {
             if (strHow == QLatin1String("button"))
                 pModal->findChild<QPushButton*>(QStringLiteral("buttonCancel"))->click();
@@ -146,7 +147,7 @@ private slots:
 
     void contextMenuHoldsOnlyTheAboutItem()
     {
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         QStringList items;
         QString strOpened;
         AnswerNextModal([&](QWidget* pModal) {
@@ -179,7 +180,7 @@ private slots:
     void contextMenuOpensByMouseAndKeyboard()
     {
         QFETCH(QString, strHow);
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         bool bMenuShown = false;
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CDlgAuswahl*>(pModal);
@@ -218,7 +219,7 @@ private slots:
     {
         QFETCH(unsigned, nID);
         QFETCH(bool, bAbout);
-        CDlgAuswahl dlg;
+        CDlgAuswahl dlg(SystemOsLayer());
         bool bOpened = false;
         // A local timer: it dies with the test, so nothing outlives the captured flag.
         QTimer poll;

@@ -9,14 +9,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <cerrno>
 #include <ctime>
 #include <memory>
 
+#include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
@@ -60,6 +59,26 @@ int RowOf(const CNeuListCtrl* pList, const QString& name)
     return -1;
 }
 
+// Delivers the first entries of the real listing, then fails as a read error would.
+struct BrokenListingOs : OsLayerWrapper {
+    explicit BrokenListingOs(size_t nDelivered)
+        : OsLayerWrapper(SystemOsLayer()), m_nDelivered(nDelivered)
+    {
+    }
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        size_t nSeen = 0;
+        const OsError error = m_target.ListDirectory(dir, [&](DirEntry& entry) {
+            if (nSeen++ < m_nDelivered)
+                sink(entry);
+        });
+        if (error.Failed())
+            return error;
+        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
+    }
+    size_t m_nDelivered;
+};
+
 QString Text(int nId)
 {
     return ToQString(LoadStringText(nId));
@@ -79,11 +98,13 @@ private slots:
     void EmptyDirectoryShows201();
     void StartYesWritesReportsAndCloses();
     void EarlyStopShowsStopBoxAndStaysOpen();
+    void IncompleteListingIsReportedAndOnlyListedFilesChanged();
     void BerechnenSetsCorrection_data();
     void BerechnenSetsCorrection();
     void LayoutFitsTexts();
 
 private:
+    OsLayer& m_os = SystemOsLayer();
     std::unique_ptr<TempDir> m_pSettingsDir;
     std::unique_ptr<TempDir> m_pFiles;
     std::unique_ptr<ScopedTimeZone> m_pZone;
@@ -96,7 +117,7 @@ void DlgTagwandelTest::init()
     m_pSettingsDir = std::make_unique<TempDir>();
     SetProfileName(DecodeUtf8(*m_pSettingsDir / "Wandeltag.ini"));
     m_pFiles = std::make_unique<TempDir>();
-    WriteProfileString(u"Tagwandel", u"Verz", m_pFiles->PathU16());
+    WriteProfileString(m_os, u"Tagwandel", u"Verz", m_pFiles->PathU16());
 }
 
 void DlgTagwandelTest::cleanup()
@@ -148,7 +169,7 @@ void DlgTagwandelTest::PreviewColumns()
     m_pFiles->AddFile("2000.01.01_00.00.00_other.jpg", kOldTime);
     m_pFiles->AddDir("subdir");
 
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     QCOMPARE(dlg.m_editVerzeichnis->text(), ToQString(m_pFiles->PathU16()));
     dlg.m_editKorrektur->setText(korrektur);
@@ -175,7 +196,7 @@ void DlgTagwandelTest::PreviewColumns()
 void DlgTagwandelTest::RebuildsOnEveryChange()
 {
     m_pFiles->AddFile("2012.09.26_08.48.31.jpg", kOldTime);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     QCOMPARE(dlg.m_editKorrektur->text(), QStringLiteral("0"));
     QCOMPARE(dlg.m_listFiles->GetItemText(0, 1), QStringLiteral("26.09.2012 08:48:31"));
@@ -204,10 +225,10 @@ void DlgTagwandelTest::FocusOnStartThenNoChangesNothing()
     m_pFiles->AddFile("2012.09.26_08.48.31.jpg", kOldTime);
     const std::u16string dir = m_pFiles->PathU16();
     // Start saves the directory first: make the stored one differ from the field's.
-    WriteProfileString(u"Tagwandel", u"Verz", u"");
+    WriteProfileString(m_os, u"Tagwandel", u"Verz", u"");
 
     MessageBoxAnswerer answerer({QMessageBox::No});
-    CDlgTagwandel dlg;
+    CDlgTagwandel dlg(m_os);
     QWidget* pFocus = nullptr;
     bool bOpenAfterNo = false;
     int nRowsAfterNo = -1;
@@ -238,14 +259,14 @@ void DlgTagwandelTest::FocusOnStartThenNoChangesNothing()
     QCOMPARE(nRowsAfterNo, 0);
     QCOMPARE(strCountAfterNo, QString());
     QCOMPARE(m_pFiles->ModTime("2012.09.26_08.48.31.jpg"), kOldTime);
-    QCOMPARE(ToQString(GetProfileString(u"Tagwandel", u"Verz")), ToQString(dir));
+    QCOMPARE(ToQString(GetProfileString(m_os, u"Tagwandel", u"Verz")), ToQString(dir));
 }
 
 void DlgTagwandelTest::EmptyDirectoryShows201()
 {
-    WriteProfileString(u"Tagwandel", u"Verz", u"");
+    WriteProfileString(m_os, u"Tagwandel", u"Verz", u"");
     MessageBoxAnswerer answerer({QMessageBox::Ok});
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     dlg.m_buttonStart->click();
@@ -261,7 +282,7 @@ void DlgTagwandelTest::StartYesWritesReportsAndCloses()
     for (const char* name : names) m_pFiles->AddFile(name, kOldTime);
 
     MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
-    CDlgTagwandel dlg;
+    CDlgTagwandel dlg(m_os);
     AnswerNextModal([](QWidget* pModal) {
         if (auto* pDlg = qobject_cast<CDlgTagwandel*>(pModal))
             pDlg->m_buttonStart->click();
@@ -284,7 +305,7 @@ void DlgTagwandelTest::EarlyStopShowsStopBoxAndStaysOpen()
     m_pFiles->AddFile("x.jpg", kOldTime);
 
     MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
-    CDlgTagwandel dlg;
+    CDlgTagwandel dlg(m_os);
     bool bOpen = false;
     int nRows = -1;
     QString strCount;
@@ -301,12 +322,49 @@ void DlgTagwandelTest::EarlyStopShowsStopBoxAndStaysOpen()
     QCOMPARE(dlg.DoModal(), int(IDCANCEL));
 
     QCOMPARE(answerer.m_texts.size(), 2);  // the confirmation and the stop box, no result
-    QCOMPARE(answerer.m_texts[1], ToQString(SystemOsLayer().GetErrorText(EINVAL)));
+    QCOMPARE(answerer.m_texts[1],
+             ToQString(m_os.ErrorOf(OsErrorKind::invalidArgument,
+                                    m_pFiles->PathU16() + u"/1965.01.01_00.00.00.jpg")
+                           .strText));
     QCOMPARE(answerer.m_icons[1], QMessageBox::Critical);
     QVERIFY(bOpen);
     QCOMPARE(nRows, 0);
     QCOMPARE(strCount, QStringLiteral("2 Datei(en) im Verzeichnis gefunden"));
     QCOMPARE(m_pFiles->ModTime("1965.01.01_00.00.00.jpg"), kOldTime);
+}
+
+void DlgTagwandelTest::IncompleteListingIsReportedAndOnlyListedFilesChanged()
+{
+    const char* const names[] = {"2012.09.26_08.48.30.jpg", "2012.09.26_08.48.31.jpg",
+                                 "2012.09.26_08.48.32.jpg", "2012.09.26_08.48.33.jpg",
+                                 "2012.09.26_08.48.34.jpg"};
+    for (const char* name : names) m_pFiles->AddFile(name, kOldTime);
+    BrokenListingOs os(2);
+    OpenDlg dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    const QString strSystemText =
+        ToQString(m_os.ErrorOf(OsErrorKind::other, m_pFiles->PathU16()).strText);
+    QVERIFY(!strSystemText.isEmpty());
+    QCOMPARE(dlg.m_listFiles->GetItemCount(), 2);
+    QCOMPARE(dlg.m_staticBeispiel->text(),
+             QStringLiteral("2 Datei(en) im Verzeichnis gefunden – nicht vollständig gelesen: ") +
+                 strSystemText);
+
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    dlg.m_buttonStart->click();
+    QTRY_COMPARE(answerer.m_texts.size(), 3);
+    QCOMPARE(answerer.m_texts[1],
+             QStringLiteral("Das Verzeichnis „") + ToQString(m_pFiles->PathU16()) +
+                 QStringLiteral("“ konnte nicht vollständig gelesen werden:\n") + strSystemText);
+    QCOMPARE(answerer.m_icons[1], QMessageBox::Critical);
+    QCOMPARE(answerer.m_texts[2], QStringLiteral("Fertig !\nEs wurden bei 2 Dateien das "
+                                                 "Änderungsdatum erfolgreich geändert.\n"
+                                                 "Fehler: 0\n"));
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    int nUntouched = 0;
+    for (const char* name : names) nUntouched += m_pFiles->ModTime(name) == kOldTime ? 1 : 0;
+    QCOMPARE(nUntouched, 3);
 }
 
 void DlgTagwandelTest::BerechnenSetsCorrection_data()
@@ -326,7 +384,7 @@ void DlgTagwandelTest::BerechnenSetsCorrection()
     QFETCH(QString, date);
 
     m_pFiles->AddFile("2012.09.26_08.48.31.jpg", kOldTime);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     dlg.m_editKorrektur->setText(QStringLiteral("12"));
@@ -357,7 +415,7 @@ void DlgTagwandelTest::BerechnenSetsCorrection()
 
 void DlgTagwandelTest::LayoutFitsTexts()
 {
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));

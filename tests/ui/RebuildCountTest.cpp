@@ -18,8 +18,7 @@ namespace {
 class CountingOs : public OsLayerWrapper {
 public:
     CountingOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError ListDirectory(std::u16string_view dir,
-                          const std::function<void(DirEntry&)>& sink) override
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
     {
         ++m_nListings;
         return m_target.ListDirectory(dir, sink);
@@ -33,7 +32,7 @@ template <class Dialog>
 QList<int> CountListings(CountingOs& os)
 {
     QList<int> counts;
-    Dialog dlg;
+    Dialog dlg(os);
     AnswerNextModal([&](QWidget* pModal) {
         auto* pDlg = static_cast<Dialog*>(pModal);
         counts << os.m_nListings;
@@ -66,9 +65,9 @@ private slots:
         m_pSettings = new TempDir;
         SetProfileName(m_pSettings->PathU16() + u"/Wandeltag.ini");
         const std::u16string dir = m_pFiles->PathU16();
-        WriteProfileString(u"Allg", u"Verz", dir);
-        WriteProfileString(u"Allg", u"PostFix", u"_x");
-        WriteProfileString(u"Tagwandel", u"Verz", dir);
+        WriteProfileString(SystemOsLayer(), u"Allg", u"Verz", dir);
+        WriteProfileString(SystemOsLayer(), u"Allg", u"PostFix", u"_x");
+        WriteProfileString(SystemOsLayer(), u"Tagwandel", u"Verz", dir);
     }
     void cleanup()
     {
@@ -79,14 +78,12 @@ private slots:
     void renameDialog()
     {
         CountingOs os;
-        ScopedOsLayer scoped(os);
         QCOMPARE(CountListings<CWandeltagDlg>(os), (QList<int>{1, 2, 3, 3600}));
     }
 
     void setDateDialog()
     {
         CountingOs os;
-        ScopedOsLayer scoped(os);
         QCOMPARE(CountListings<CDlgTagwandel>(os), (QList<int>{1, 2, 3, 3600}));
     }
 

@@ -11,6 +11,7 @@
 
 #include "core/NameRule.h"
 #include "core/Profile.h"
+#include "platform/OsLayer.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 #include "ui/DirectoryEdit.h"
@@ -43,7 +44,7 @@ struct RenameState {
 RenameState OpenRename()
 {
     RenameState state;
-    CWandeltagDlg dlg;
+    CWandeltagDlg dlg(SystemOsLayer());
     AnswerNextModal([&](QWidget* pModal) {
         auto* pDlg = static_cast<CWandeltagDlg*>(pModal);
         state.strDir = pDlg->m_editVerzeichnis->text();
@@ -59,7 +60,7 @@ RenameState OpenRename()
 QString OpenTagwandel()
 {
     QString strDir;
-    CDlgTagwandel dlg;
+    CDlgTagwandel dlg(SystemOsLayer());
     AnswerNextModal([&](QWidget* pModal) {
         strDir = static_cast<CDlgTagwandel*>(pModal)->m_editVerzeichnis->text();
         static_cast<QDialog*>(pModal)->reject();
@@ -100,7 +101,7 @@ private slots:
     void startThenNoSavesAndRestartRestores()
     {
         const QString strDir = QString::fromStdString(m_pFiles->Path());
-        CWandeltagDlg dlg;
+        CWandeltagDlg dlg(SystemOsLayer());
         QStringList boxes;
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CWandeltagDlg*>(pModal);
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(!state.bMitDateiname);
         QCOMPARE(OpenTagwandel(), QString());
 
-        CDlgTagwandel tag;
+        CDlgTagwandel tag(SystemOsLayer());
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CDlgTagwandel*>(pModal);
             pDlg->m_editVerzeichnis->setText(QStringLiteral("/anderswo"));
@@ -147,7 +148,7 @@ private slots:
     void typedPatternKeepsStoredFormat()
     {
         WriteAll(m_strIni, "[Allg]\nFormat=%Y%m%d%H%M%S\n");
-        CWandeltagDlg dlg;
+        CWandeltagDlg dlg(SystemOsLayer());
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CWandeltagDlg*>(pModal);
             pDlg->m_editVerzeichnis->setText(QStringLiteral("/x"));
@@ -167,7 +168,7 @@ private slots:
     {
         const std::string strBefore = "; mine\n[Allg]\nVerz=/alt\n";
         WriteAll(m_strIni, strBefore);
-        CWandeltagDlg dlg;
+        CWandeltagDlg dlg(SystemOsLayer());
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CWandeltagDlg*>(pModal);
             pDlg->m_editVerzeichnis->setText(QStringLiteral("/neu"));

@@ -9,12 +9,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <cerrno>
-
+#include "codec/Utf16.h"
 #include "core/NameRule.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
-#include "core/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
@@ -47,15 +45,36 @@ QString Dir(const TempDir& dir)
     return QString::fromStdString(dir.Path());
 }
 
-// Makes the rename of one file fail with EACCES.
+// Makes the rename of one file fail as access denied.
 struct FailingRenameOs : OsLayerWrapper {
     FailingRenameOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(std::u16string_view from, std::u16string_view to) override
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
     {
-        if (from.substr(from.rfind(u'/') + 1) == u"b.jpg")
-            return OsError{EACCES, std::u16string(from), u""};
-        return m_target.RenameNoReplace(from, to);
+        if (from == u"b.jpg")
+            return m_target.ErrorOf(OsErrorKind::accessDenied, dir.strPath + u"/b.jpg");
+        return m_target.RenameNoReplace(dir, from, to);
     }
+};
+
+// Delivers the first entries of the real listing, then fails as a read error would.
+struct BrokenListingOs : OsLayerWrapper {
+    explicit BrokenListingOs(size_t nDelivered)
+        : OsLayerWrapper(SystemOsLayer()), m_nDelivered(nDelivered)
+    {
+    }
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        size_t nSeen = 0;
+        const OsError error = m_target.ListDirectory(dir, [&](DirEntry& entry) {
+            if (nSeen++ < m_nDelivered)
+                sink(entry);
+        });
+        if (error.Failed())
+            return error;
+        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
+    }
+    size_t m_nDelivered;
 };
 
 }  // namespace
@@ -72,6 +91,7 @@ private slots:
     void StartThenNoRenamesNothing();
     void StartThenYesRenamesAndCloses();
     void FailedRenameShowsOneBoxAndIsNotCounted();
+    void IncompleteListingIsReportedAndOnlyListedFilesRenamed();
     void EmptyDirectoryShowsMessageAndStaysOpen();
     void TypedPatternKeepsStoredFormat();
     void CalculatorResultGoesIntoCorrection();
@@ -82,6 +102,7 @@ private:
     void Store(const QString& strDir, const char16_t* pszFormat, int nMitDateiname,
                const char16_t* pszPostFix = u"");
 
+    OsLayer& m_os = SystemOsLayer();
     std::unique_ptr<QTemporaryDir> m_pSettingsDir;
     std::unique_ptr<ScopedTimeZone> m_pTz;
     std::unique_ptr<TempDir> m_pFiles;
@@ -105,10 +126,10 @@ void WandeltagDlgTest::cleanup()
 void WandeltagDlgTest::Store(const QString& strDir, const char16_t* pszFormat, int nMitDateiname,
                              const char16_t* pszPostFix)
 {
-    WriteProfileString(u"Allg", u"Verz", FromQString(strDir));
-    WriteProfileString(u"Allg", u"Format", pszFormat);
-    WriteProfileInt(u"Allg", u"MitDateiname", nMitDateiname);
-    WriteProfileString(u"Allg", u"PostFix", pszPostFix);
+    WriteProfileString(m_os, u"Allg", u"Verz", FromQString(strDir));
+    WriteProfileString(m_os, u"Allg", u"Format", pszFormat);
+    WriteProfileInt(m_os, u"Allg", u"MitDateiname", nMitDateiname);
+    WriteProfileString(m_os, u"Allg", u"PostFix", pszPostFix);
 }
 
 void WandeltagDlgTest::OpensWithStoredSettingsAndShowsPreviewRows()
@@ -117,7 +138,7 @@ void WandeltagDlgTest::OpensWithStoredSettingsAndShowsPreviewRows()
     m_pFiles->AddFile("b.jpg", kMay);
     m_pFiles->AddDir("sub");
     Store(Dir(*m_pFiles), u"%Y%m%d%H%M%S", 0, u"_x");
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
 
     QCOMPARE(dlg.m_comboFormat->currentIndex(), 4);
@@ -174,7 +195,7 @@ void WandeltagDlgTest::ChangeRebuildsPreview()
     m_pFiles->AddFile("IMG.JPG", kMay);
     const bool bCheckFirst = control == "pattern";  // shows the empty date part with the stem
     Store(Dir(*m_pFiles), u"%Y.%m.%d_%H.%M.%S", bCheckFirst ? 1 : 0);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     QCOMPARE(dlg.m_listFiles->GetItemCount(), 1);
@@ -203,7 +224,7 @@ void WandeltagDlgTest::TypingTheDirectoryRebuilds()
 {
     m_pFiles->AddFile("a.jpg", kMay);
     m_pFiles->AddFile("b.jpg", kMay + 60);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     QCOMPARE(dlg.m_listFiles->GetItemCount(), 0);
@@ -220,7 +241,7 @@ void WandeltagDlgTest::StartThenNoRenamesNothing()
 {
     m_pFiles->AddFile("a.jpg", kMay);
     Store(QString(), u"", 1);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     dlg.m_editVerzeichnis->setText(Dir(*m_pFiles));
@@ -239,8 +260,9 @@ void WandeltagDlgTest::StartThenNoRenamesNothing()
     QCOMPARE(dlg.m_staticBeispiel->text(), QString());
     QVERIFY(m_pFiles->Exists("a.jpg"));
     // Saved before the question, although the run then stopped.
-    QCOMPARE(ToQString(GetProfileString(u"Allg", u"Verz")), Dir(*m_pFiles));
-    QCOMPARE(ToQString(GetProfileString(u"Allg", u"Format")), QStringLiteral("%Y.%m.%d_%H.%M.%S"));
+    QCOMPARE(ToQString(GetProfileString(m_os, u"Allg", u"Verz")), Dir(*m_pFiles));
+    QCOMPARE(ToQString(GetProfileString(m_os, u"Allg", u"Format")),
+             QStringLiteral("%Y.%m.%d_%H.%M.%S"));
 }
 
 void WandeltagDlgTest::StartThenYesRenamesAndCloses()
@@ -248,7 +270,7 @@ void WandeltagDlgTest::StartThenYesRenamesAndCloses()
     m_pFiles->AddFile("a.jpg", kMay);
     m_pFiles->AddFile("b.jpg", kMay);
     Store(Dir(*m_pFiles), u"%Y%m%d%H%M%S", 0);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     const QStringList shown = Column(dlg.m_listFiles, 2);
@@ -271,24 +293,58 @@ void WandeltagDlgTest::FailedRenameShowsOneBoxAndIsNotCounted()
     m_pFiles->AddFile("c.jpg", kMay + 2);
     Store(Dir(*m_pFiles), u"%Y%m%d%H%M%S", 0);
     FailingRenameOs os;
-    ScopedOsLayer scoped(os);
-    OpenDlg dlg;
+    OpenDlg dlg(os);
     dlg.OnInitDialog();
     dlg.show();
     MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
     QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
     QCOMPARE(
         answerer.m_texts,
-        QStringList({answerer.m_texts.value(0), ToQString(SystemOsLayer().GetErrorText(EACCES)),
-                     QStringLiteral("Fertig (Es wurden 2 Dateien umbenannt)")}));
+        QStringList(
+            {answerer.m_texts.value(0),
+             ToQString(
+                 m_os.ErrorOf(OsErrorKind::accessDenied, m_pFiles->PathU16() + u"/b.jpg").strText),
+             QStringLiteral("Fertig (Es wurden 2 Dateien umbenannt)")}));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(m_pFiles->Exists("b.jpg"));
     QVERIFY(m_pFiles->Exists("20120501140309.jpg") && m_pFiles->Exists("20120501140311.jpg"));
 }
 
+void WandeltagDlgTest::IncompleteListingIsReportedAndOnlyListedFilesRenamed()
+{
+    const char* const names[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    for (int i = 0; i < 5; ++i) m_pFiles->AddFile(names[i], kMay + i);
+    Store(Dir(*m_pFiles), u"%Y%m%d%H%M%S", 0);
+    BrokenListingOs os(2);
+    OpenDlg dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    const QString strSystemText =
+        ToQString(m_os.ErrorOf(OsErrorKind::other, m_pFiles->PathU16()).strText);
+    QVERIFY(!strSystemText.isEmpty());
+    QCOMPARE(dlg.m_listFiles->GetItemCount(), 2);
+    QCOMPARE(dlg.m_staticBeispiel->text(),
+             QStringLiteral("2 Datei(en) im Verzeichnis gefunden – nicht vollständig gelesen: ") +
+                 strSystemText);
+
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
+    QCOMPARE(answerer.m_texts,
+             QStringList({answerer.m_texts.value(0),
+                          QStringLiteral("Das Verzeichnis „") + Dir(*m_pFiles) +
+                              QStringLiteral("“ konnte nicht vollständig gelesen werden:\n") +
+                              strSystemText,
+                          QStringLiteral("Fertig (Es wurden 2 Dateien umbenannt)")}));
+    QCOMPARE(answerer.m_icons.value(1), QMessageBox::Critical);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    int nUnlisted = 0;
+    for (const char* name : names) nUnlisted += m_pFiles->Exists(name) ? 1 : 0;
+    QCOMPARE(nUnlisted, 3);
+}
+
 void WandeltagDlgTest::EmptyDirectoryShowsMessageAndStaysOpen()
 {
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     MessageBoxAnswerer answerer({QMessageBox::Ok});
@@ -302,7 +358,7 @@ void WandeltagDlgTest::EmptyDirectoryShowsMessageAndStaysOpen()
 void WandeltagDlgTest::TypedPatternKeepsStoredFormat()
 {
     Store(Dir(*m_pFiles), u"%y%m%d%H%M%S", 1);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     QCOMPARE(dlg.SelectedFormatIndex(), 5);
@@ -310,16 +366,17 @@ void WandeltagDlgTest::TypedPatternKeepsStoredFormat()
     QTest::keyClicks(dlg.m_comboFormat->lineEdit(), QStringLiteral("%Y"));
     QCOMPARE(dlg.SelectedFormatIndex(), -1);
     dlg.LoadSaveSettings(false);
-    QCOMPARE(ToQString(GetProfileString(u"Allg", u"Format")), QStringLiteral("%y%m%d%H%M%S"));
+    QCOMPARE(ToQString(GetProfileString(m_os, u"Allg", u"Format")), QStringLiteral("%y%m%d%H%M%S"));
     // Typing an entry's text exactly selects that entry.
     dlg.m_comboFormat->lineEdit()->setText(dlg.m_comboFormat->itemText(2));
     QCOMPARE(dlg.SelectedFormatIndex(), 2);
     dlg.LoadSaveSettings(false);
-    QCOMPARE(ToQString(GetProfileString(u"Allg", u"Format")), QStringLiteral("%Y.%m.%d.%H.%M.%S"));
+    QCOMPARE(ToQString(GetProfileString(m_os, u"Allg", u"Format")),
+             QStringLiteral("%Y.%m.%d.%H.%M.%S"));
 
     // A stored pattern in other case matches nothing: entry 0.
     Store(Dir(*m_pFiles), u"%Y%M%D%H%M%S", 1);
-    OpenDlg other;
+    OpenDlg other(m_os);
     other.OnInitDialog();
     QCOMPARE(other.SelectedFormatIndex(), 0);
 }
@@ -328,7 +385,7 @@ void WandeltagDlgTest::CalculatorResultGoesIntoCorrection()
 {
     m_pFiles->AddFile("IMG.JPG", kMay);
     Store(Dir(*m_pFiles), u"%Y.%m.%d_%H.%M.%S", 0);
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     dlg.show();
     bool bRenameMode = false;
@@ -354,7 +411,7 @@ void WandeltagDlgTest::CalculatorResultGoesIntoCorrection()
 
 void WandeltagDlgTest::ControlsTextsAndNothingClipped()
 {
-    OpenDlg dlg;
+    OpenDlg dlg(m_os);
     dlg.OnInitDialog();
     QFont big = dlg.font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
