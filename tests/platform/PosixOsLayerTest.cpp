@@ -9,13 +9,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
+
+// Failure messages name the kind instead of showing its bytes.
+static void PrintTo(OsErrorKind kind, std::ostream* os)
+{
+    static const char* const kNames[] = {
+        "none",        "exists",      "accessDenied", "sharingViolation", "gone",  "notDirectory",
+        "invalidName", "nameTooLong", "notSupported", "invalidArgument",  "other",
+    };
+    const auto n = static_cast<size_t>(kind);
+    *os << (n < std::size(kNames) ? kNames[n] : "?");
+}
 
 namespace {
 
@@ -31,10 +46,10 @@ std::string Content(OsLayer& os, const std::string& path)
     return error.Failed() ? "<error " + std::to_string(error.nCode) + ">" : data;
 }
 
-std::vector<std::string> Names(const TempDir& dir)
+std::vector<std::string> Names(const std::string& path)
 {
     std::vector<std::string> names;
-    DIR* pDir = opendir(dir.Path().c_str());
+    DIR* pDir = opendir(path.c_str());
     while (pDir) {
         const dirent* e = readdir(pDir);
         if (!e)
@@ -49,41 +64,263 @@ std::vector<std::string> Names(const TempDir& dir)
     return names;
 }
 
+std::vector<std::string> Names(const TempDir& dir)
+{
+    return Names(dir.Path());
+}
+
+// The descriptors the process holds open.
+size_t OpenDescriptorCount()
+{
+    return Names(std::string("/proc/self/fd")).size();
+}
+
+// The listing through the handle, sorted by name; a failed listing fails the test.
+std::vector<DirEntry> ListSorted(OsLayer& os, DirHandle& handle)
+{
+    std::vector<DirEntry> entries;
+    const OsError error =
+        os.ListDirectory(handle, [&](DirEntry& e) { entries.push_back(std::move(e)); });
+    EXPECT_FALSE(error.Failed()) << EncodeUtf8(error.strText);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.strName < b.strName; });
+    return entries;
+}
+
+std::vector<std::u16string> NamesOf(const std::vector<DirEntry>& entries)
+{
+    std::vector<std::u16string> names;
+    for (const DirEntry& e : entries) names.push_back(e.strName);
+    return names;
+}
+
+// A name or path the layer refuses before any system call sees it.
+void ExpectRefused(const OsError& error, const std::u16string& path)
+{
+    EXPECT_EQ(error.kind, OsErrorKind::invalidName);
+    EXPECT_EQ(error.nCode, EINVAL);
+    EXPECT_EQ(error.strPath, path);
+    EXPECT_FALSE(error.strText.empty());
+}
+
 class PosixOsLayerTest : public ::testing::Test {
 protected:
     OsLayer& os = SystemOsLayer();
     TempDir dir;
 };
 
+TEST_F(PosixOsLayerTest, TraitsArePosix)
+{
+    const PlatformTraits traits = os.Traits();
+    EXPECT_EQ(traits.paths.cSeparator, u'/');
+    EXPECT_FALSE(traits.paths.bBackslashSeparates);
+    EXPECT_FALSE(traits.paths.bDriveLetters);
+    EXPECT_FALSE(traits.paths.bWindowsNames);
+    EXPECT_TRUE(traits.bNamesAreBytes);
+    EXPECT_FALSE(traits.bSettingsUtf16);
+    EXPECT_TRUE(traits.bConfigHome);
+}
+
+TEST_F(PosixOsLayerTest, OpenDirectoryFailures)
+{
+    dir.AddFile("file", 1000);
+    dir.AddSymlink("dangling", "nowhere");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        OsErrorKind kind;
+        int nCode;
+    } failures[] = {
+        {dir / "missing", OsErrorKind::gone, ENOENT},
+        {dir / "missing/deeper", OsErrorKind::gone, ENOENT},
+        {dir / "dangling", OsErrorKind::gone, ENOENT},
+        {dir / "file", OsErrorKind::notDirectory, ENOTDIR},
+        {dir / "file/below", OsErrorKind::notDirectory, ENOTDIR},
+        // Opening a FIFO for reading would wait for a writer: refused without waiting.
+        {dir / "fifo", OsErrorKind::notDirectory, ENOTDIR},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path);
+        DirHandle handle;
+        const OsError error = os.OpenDirectory(U(f.path), handle);
+        EXPECT_EQ(error.kind, f.kind);
+        EXPECT_EQ(error.nCode, f.nCode);
+        EXPECT_EQ(error.strPath, U(f.path));
+        EXPECT_FALSE(error.strText.empty());
+        EXPECT_FALSE(handle.IsOpen());
+    }
+
+    // A link to a directory opens it; the handle keeps the text as given for messages.
+    dir.AddDir("sub");
+    dir.AddFile("sub/inside", 1000);
+    dir.AddSymlink("to-sub", "sub");
+    for (const std::string& path : {dir / "to-sub", dir / "sub/", dir / "sub/../sub"}) {
+        SCOPED_TRACE(path);
+        ScopedDirectory opened(os, U(path));
+        EXPECT_FALSE(opened.OpenError().Failed());
+        EXPECT_TRUE(opened.Handle().IsOpen());
+        EXPECT_EQ(opened.Handle().strPath, U(path));
+        EXPECT_TRUE(os.NameExists(opened.Handle(), u"inside"));
+    }
+
+    // A directory the user may not read.
+    chmod(dir.Path().c_str(), 0755);
+    chmod(dir.AddDir("locked").c_str(), 0311);
+    DirHandle handle;
+    OsError denied;
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok())
+            GTEST_SKIP() << "cannot leave root";
+        denied = os.OpenDirectory(U(dir / "locked"), handle);
+    }
+    EXPECT_EQ(denied.kind, OsErrorKind::accessDenied);
+    EXPECT_EQ(denied.nCode, EACCES);
+    EXPECT_EQ(denied.strPath, U(dir / "locked"));
+    EXPECT_FALSE(handle.IsOpen());
+}
+
+TEST_F(PosixOsLayerTest, ListDirectoryReportsEntries)
+{
+    dir.AddFile("file", 1000000000);
+    dir.AddDir("sub");
+    dir.AddSymlink("to-sub", "sub");
+    dir.AddSymlink("dangling", "nowhere");
+    dir.AddFile("odd\xFF", 1000);
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+
+    // Every listing through the handle starts at the first entry.
+    for (int nPass = 1; nPass <= 2; ++nPass) {
+        SCOPED_TRACE(nPass);
+        const std::vector<DirEntry> entries = ListSorted(os, opened.Handle());
+        ASSERT_EQ(NamesOf(entries), (std::vector<std::u16string>{u"dangling", u"file", u"odd\xDCFF",
+                                                                 u"sub", u"to-sub"}));
+        EXPECT_FALSE(entries[0].bDirectory);
+        EXPECT_FALSE(entries[0].bTimeValid);
+        EXPECT_FALSE(entries[1].bDirectory);
+        EXPECT_TRUE(entries[1].bTimeValid);
+        EXPECT_EQ(entries[1].nModSeconds, 1000000000);
+        EXPECT_TRUE(entries[2].bTimeValid);
+        EXPECT_EQ(entries[2].nModSeconds, 1000);
+        EXPECT_TRUE(entries[3].bDirectory);
+        EXPECT_TRUE(entries[4].bDirectory);
+    }
+
+    // An empty directory lists nothing and no error.
+    ScopedDirectory empty(os, U(dir.AddDir("empty")));
+    ASSERT_FALSE(empty.OpenError().Failed());
+    int nDelivered = 0;
+    EXPECT_FALSE(os.ListDirectory(empty.Handle(), [&](DirEntry&) { ++nDelivered; }).Failed());
+    EXPECT_EQ(nDelivered, 0);
+
+    // A closed handle lists nothing.
+    DirHandle closed;
+    EXPECT_TRUE(os.ListDirectory(closed, [&](DirEntry&) { ++nDelivered; }).Failed());
+    EXPECT_EQ(nDelivered, 0);
+}
+
+// An entry whose status the user may not read is still listed, only without a time.
+TEST_F(PosixOsLayerTest, ListDirectoryKeepsEntriesWithoutStatus)
+{
+    chmod(dir.Path().c_str(), 0755);
+    dir.AddDir("nosearch");
+    dir.AddFile("nosearch/a", 1000);
+    dir.AddFile("nosearch/b", 1000);
+    chmod((dir / "nosearch").c_str(), 0644);
+    std::vector<DirEntry> entries;
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok())
+            GTEST_SKIP() << "cannot leave root";
+        ScopedDirectory opened(os, U(dir / "nosearch"));
+        ASSERT_FALSE(opened.OpenError().Failed());
+        entries = ListSorted(os, opened.Handle());
+    }
+    ASSERT_EQ(NamesOf(entries), (std::vector<std::u16string>{u"a", u"b"}));
+    for (const DirEntry& e : entries) EXPECT_FALSE(e.bTimeValid) << EncodeUtf8(e.strName);
+}
+
+// A pass leaves no descriptor behind: not after the listings, not after a failed opening.
+TEST_F(PosixOsLayerTest, CloseDirectoryLeavesNothingOpen)
+{
+    dir.AddFile("a", 1000);
+    dir.AddFile("b", 1000);
+    const size_t nBefore = OpenDescriptorCount();
+
+    DirHandle handle;
+    ASSERT_FALSE(os.OpenDirectory(dir.PathU16(), handle).Failed());
+    EXPECT_TRUE(handle.IsOpen());
+    EXPECT_EQ(handle.strPath, dir.PathU16());
+    for (int nPass = 1; nPass <= 2; ++nPass) {
+        SCOPED_TRACE(nPass);
+        EXPECT_EQ(NamesOf(ListSorted(os, handle)), (std::vector<std::u16string>{u"a", u"b"}));
+    }
+    EXPECT_TRUE(os.NameExists(handle, u"a"));
+    EXPECT_FALSE(os.CheckWritable(handle, u"a").Failed());
+    os.CloseDirectory(handle);
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_EQ(OpenDescriptorCount(), nBefore);
+    os.CloseDirectory(handle);  // a closed handle is left as it is
+    EXPECT_FALSE(handle.IsOpen());
+
+    {
+        ScopedDirectory opened(os, dir.PathU16());
+        ASSERT_TRUE(opened.Handle().IsOpen());
+        ListSorted(os, opened.Handle());
+    }
+    EXPECT_EQ(OpenDescriptorCount(), nBefore);
+
+    ASSERT_TRUE(os.OpenDirectory(U(dir / "a"), handle).Failed());
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_EQ(OpenDescriptorCount(), nBefore);
+}
+
 TEST_F(PosixOsLayerTest, RenameNeverReplaces)
 {
     dir.AddFile("a", 1000, -1, "first");
     dir.AddFile("b", 1000, -1, "second");
     dir.AddSymlink("dangling", "nowhere");
+    dir.AddDir("sub");
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    const DirHandle& handle = opened.Handle();
 
-    for (const char* target : {"b", "dangling"}) {
-        SCOPED_TRACE(target);
-        const OsError error = os.RenameNoReplace(U(dir / "a"), U(dir / target));
+    for (const char16_t* target : {u"b", u"dangling", u"sub"}) {
+        SCOPED_TRACE(EncodeUtf8(target));
+        const OsError error = os.RenameNoReplace(handle, u"a", target);
+        EXPECT_EQ(error.kind, OsErrorKind::exists);
         EXPECT_EQ(error.nCode, EEXIST);
-        EXPECT_EQ(error.strPath, U(dir / target));
+        EXPECT_EQ(error.strPath, dir.PathU16() + u"/" + target);
         EXPECT_FALSE(error.strText.empty());
     }
     EXPECT_EQ(Content(os, dir / "a"), "first");
     EXPECT_EQ(Content(os, dir / "b"), "second");
+    EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{});
 
-    EXPECT_FALSE(os.RenameNoReplace(U(dir / "a"), U(dir / "c")).Failed());
+    EXPECT_FALSE(os.RenameNoReplace(handle, u"a", u"c").Failed());
     EXPECT_FALSE(dir.Exists("a"));
     EXPECT_EQ(Content(os, dir / "c"), "first");
+    EXPECT_FALSE(os.RenameNoReplace(handle, u"c", u"\xDCFF").Failed());
+    EXPECT_EQ(Content(os, dir / "\xFF"), "first");
 
-    const OsError missing = os.RenameNoReplace(U(dir / "a"), U(dir / "d"));
+    const OsError missing = os.RenameNoReplace(handle, u"a", u"d");
+    EXPECT_EQ(missing.kind, OsErrorKind::gone);
     EXPECT_EQ(missing.nCode, ENOENT);
     EXPECT_EQ(missing.strPath, U(dir / "a"));
+    EXPECT_FALSE(dir.Exists("d"));
 }
 
 TEST_F(PosixOsLayerTest, SetModificationTimeKeepsAccessTime)
 {
     dir.AddFile("f", 1100000000, 1000000000);
-    EXPECT_FALSE(os.SetModificationTime(U(dir / "f"), 1200000000).Failed());
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    dir.AddSymlink("link", "f");
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    const DirHandle& handle = opened.Handle();
+
+    EXPECT_FALSE(os.SetModificationTime(handle, u"f", 1200000000).Failed());
     FileTimes times;
     ASSERT_FALSE(os.GetFileTimes(U(dir / "f"), times).Failed());
     EXPECT_EQ(times.nModSeconds, 1200000000);
@@ -91,89 +328,173 @@ TEST_F(PosixOsLayerTest, SetModificationTimeKeepsAccessTime)
     EXPECT_EQ(dir.AccessTime("f"), 1000000000);
 
     // A FIFO would block an open without a writer; setting its time must not open it.
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    EXPECT_FALSE(os.SetModificationTime(U(dir / "fifo"), 1200000000).Failed());
+    EXPECT_FALSE(os.SetModificationTime(handle, u"fifo", 1200000000).Failed());
     EXPECT_EQ(dir.ModTime("fifo"), 1200000000);
 
     // Through a link the target's time changes.
-    dir.AddSymlink("link", "f");
-    EXPECT_FALSE(os.SetModificationTime(U(dir / "link"), 1300000000).Failed());
+    EXPECT_FALSE(os.SetModificationTime(handle, u"link", 1300000000).Failed());
     EXPECT_EQ(dir.ModTime("f"), 1300000000);
+    ASSERT_FALSE(os.GetFileTimes(U(dir / "link"), times).Failed());
+    EXPECT_EQ(times.nModSeconds, 1300000000);
 
-    const OsError error = os.SetModificationTime(U(dir / "missing"), 1200000000);
+    const OsError error = os.SetModificationTime(handle, u"missing", 1200000000);
+    EXPECT_EQ(error.kind, OsErrorKind::gone);
     EXPECT_EQ(error.nCode, ENOENT);
     EXPECT_EQ(error.strPath, U(dir / "missing"));
-    EXPECT_EQ(os.GetFileTimes(U(dir / "missing"), times).nCode, ENOENT);
+    const OsError missingTimes = os.GetFileTimes(U(dir / "missing"), times);
+    EXPECT_EQ(missingTimes.kind, OsErrorKind::gone);
+    EXPECT_EQ(missingTimes.nCode, ENOENT);
+    EXPECT_EQ(missingTimes.strPath, U(dir / "missing"));
 }
 
 TEST_F(PosixOsLayerTest, CheckWritable)
 {
     dir.AddFile("rw", 1000);
-    EXPECT_FALSE(os.CheckWritable(U(dir / "rw")).Failed());
-    EXPECT_EQ(os.CheckWritable(U(dir / "missing")).nCode, ENOENT);
+    chmod(dir.AddFile("shared", 1000).c_str(), 0666);
     chmod(dir.AddFile("ro", 1000).c_str(), 0444);
     chmod(dir.Path().c_str(), 0755);
-    OsError error;
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    const DirHandle& handle = opened.Handle();
+
+    EXPECT_FALSE(os.CheckWritable(handle, u"rw").Failed());
+    const OsError missing = os.CheckWritable(handle, u"missing");
+    EXPECT_EQ(missing.kind, OsErrorKind::gone);
+    EXPECT_EQ(missing.nCode, ENOENT);
+    EXPECT_EQ(missing.strPath, U(dir / "missing"));
+
+    // Only its owner may set a file's time; under root the file belongs to another user.
+    const bool bOtherOwner = geteuid() == 0;
+    OsError shared, readOnly, otherOwnersTime;
     {
         ScopedUnprivileged user;
         if (!user.Ok())
             GTEST_SKIP() << "cannot leave root";
-        error = os.CheckWritable(U(dir / "ro"));
+        shared = os.CheckWritable(handle, u"shared");
+        readOnly = os.CheckWritable(handle, u"ro");
+        if (bOtherOwner)
+            otherOwnersTime = os.SetModificationTime(handle, u"ro", 5000);
     }
-    EXPECT_EQ(error.nCode, EACCES);
-    EXPECT_EQ(error.strPath, U(dir / "ro"));
+    EXPECT_FALSE(shared.Failed()) << "a file everyone may write";
+    EXPECT_EQ(readOnly.kind, OsErrorKind::accessDenied);
+    EXPECT_EQ(readOnly.nCode, EACCES);
+    EXPECT_EQ(readOnly.strPath, U(dir / "ro"));
+    if (bOtherOwner) {
+        EXPECT_EQ(otherOwnersTime.kind, OsErrorKind::accessDenied);
+        EXPECT_EQ(otherOwnersTime.nCode, EPERM);
+        EXPECT_EQ(otherOwnersTime.strPath, U(dir / "ro"));
+        EXPECT_EQ(dir.ModTime("ro"), 1000);
+    }
 }
 
-TEST_F(PosixOsLayerTest, PathExistsCountsDanglingLinks)
+TEST_F(PosixOsLayerTest, ExistenceCountsDanglingLinks)
 {
     dir.AddFile("file", 1000);
     dir.AddDir("sub");
     dir.AddSymlink("dangling", "nowhere");
     dir.AddFile("odd\xFF", 1000);
-    for (const char* name : {"file", "sub", "dangling", "odd\xFF"})
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    for (const char* name : {"file", "sub", "dangling", "odd\xFF"}) {
+        EXPECT_TRUE(os.NameExists(opened.Handle(), U(name))) << name;
         EXPECT_TRUE(os.PathExists(U(dir / name))) << name;
+    }
+    EXPECT_FALSE(os.NameExists(opened.Handle(), u"missing"));
     EXPECT_FALSE(os.PathExists(U(dir / "missing")));
     EXPECT_FALSE(os.PathExists(U(dir / "file/below")));
+    EXPECT_FALSE(os.NameExists(DirHandle{}, u"file")) << "closed handle";
 }
 
-TEST_F(PosixOsLayerTest, ListDirectoryReportsEntriesAndFailures)
+// The calls on a name act on the directory that was opened, also when its path has been
+// moved and something else put in its place; path calls resolve the path as it is now.
+TEST_F(PosixOsLayerTest, CallsThroughTheHandleActOnTheOpenedDirectory)
 {
-    dir.AddFile("file", 1000000000);
-    dir.AddDir("sub");
-    dir.AddSymlink("to-sub", "sub");
-    dir.AddSymlink("dangling", "nowhere");
-    std::vector<DirEntry> entries;
-    EXPECT_FALSE(os.ListDirectory(dir.PathU16(), [&](DirEntry& e) {
-                       entries.push_back(std::move(e));
-                   }).Failed());
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.strName < b.strName; });
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].strName, u"dangling");
-    EXPECT_FALSE(entries[0].bDirectory);
-    EXPECT_FALSE(entries[0].bTimeValid);
-    EXPECT_EQ(entries[1].strName, u"file");
-    EXPECT_FALSE(entries[1].bDirectory);
-    EXPECT_TRUE(entries[1].bTimeValid);
-    EXPECT_EQ(entries[1].nModSeconds, 1000000000);
-    EXPECT_EQ(entries[2].strName, u"sub");
-    EXPECT_TRUE(entries[2].bDirectory);
-    EXPECT_EQ(entries[3].strName, u"to-sub");
-    EXPECT_TRUE(entries[3].bDirectory);
+    dir.AddDir("a");
+    dir.AddDir("a/sub");
+    dir.AddFile("a/x", 1000);
+    dir.AddFile("a/sub/y", 1000);
+    ScopedDirectory opened(os, U(dir / "a"));
+    ASSERT_FALSE(opened.OpenError().Failed());
+    const DirHandle& handle = opened.Handle();
+    ASSERT_EQ(rename((dir / "a").c_str(), (dir / "b").c_str()), 0);
+    dir.AddDir("a");
+    dir.AddFile("a/only-new", 1000);
 
-    const struct {
-        std::string path;
-        int nCode;
-    } failures[] = {{dir / "missing", ENOENT}, {dir / "file", ENOTDIR}};
-    for (const auto& f : failures) {
-        SCOPED_TRACE(f.path);
-        int nDelivered = 0;
-        const OsError error = os.ListDirectory(U(f.path), [&](DirEntry&) { ++nDelivered; });
-        EXPECT_EQ(error.nCode, f.nCode);
-        EXPECT_EQ(error.strPath, U(f.path));
-        EXPECT_FALSE(error.strText.empty());
-        EXPECT_EQ(nDelivered, 0);
+    EXPECT_TRUE(os.NameExists(handle, u"x"));
+    EXPECT_FALSE(os.NameExists(handle, u"only-new"));
+    EXPECT_FALSE(os.PathExists(U(dir / "a/x")));
+    EXPECT_FALSE(os.RenameNoReplace(handle, u"x", u"x2").Failed());
+    EXPECT_TRUE(dir.Exists("b/x2"));
+    EXPECT_FALSE(dir.Exists("a/x2"));
+    EXPECT_FALSE(os.SetModificationTime(handle, u"x2", 5000).Failed());
+    EXPECT_EQ(dir.ModTime("b/x2"), 5000);
+    EXPECT_FALSE(os.CheckWritable(handle, u"x2").Failed());
+    EXPECT_EQ(os.CheckWritable(handle, u"only-new").kind, OsErrorKind::gone);
+    EXPECT_EQ(NamesOf(ListSorted(os, opened.Handle())),
+              (std::vector<std::u16string>{u"sub", u"x2"}));
+
+    FileTimes times;
+    EXPECT_FALSE(os.GetFileTimes(U(dir / "b/x2"), times).Failed());
+    EXPECT_EQ(times.nModSeconds, 5000);
+    EXPECT_EQ(os.GetFileTimes(U(dir / "a/x2"), times).kind, OsErrorKind::gone);
+    EXPECT_EQ(Names(dir / "a"), std::vector<std::string>{"only-new"});
+}
+
+// A name is one name inside the directory: one holding a separator or a NUL is refused, so
+// no call reaches below or beside the directory or acts on a name cut short.
+TEST_F(PosixOsLayerTest, NamesThatLeaveTheDirectoryAreRefused)
+{
+    dir.AddDir("a");
+    dir.AddDir("a/sub");
+    dir.AddFile("a/x", 1000);
+    dir.AddFile("a/sub/y", 1000);
+    dir.AddFile("z", 1000);
+    ScopedDirectory opened(os, U(dir / "a"));
+    ASSERT_FALSE(opened.OpenError().Failed());
+    const DirHandle& handle = opened.Handle();
+    const std::u16string base = U(dir / "a") + u"/";
+
+    const std::u16string names[] = {
+        u"sub/y", u"../z", U(dir / "z"), u"x/", std::u16string(u"x") + u'\0' + u"y",
+    };
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(EncodeUtf8(name));
+        EXPECT_FALSE(os.NameExists(handle, name));
+        ExpectRefused(os.RenameNoReplace(handle, name, u"moved"), base + name);
+        ExpectRefused(os.RenameNoReplace(handle, u"x", name), base + name);
+        ExpectRefused(os.SetModificationTime(handle, name, 5000), base + name);
+        ExpectRefused(os.CheckWritable(handle, name), base + name);
     }
+    EXPECT_EQ(Names(dir / "a"), (std::vector<std::string>{"sub", "x"}));
+    EXPECT_EQ(Names(dir / "a/sub"), std::vector<std::string>{"y"});
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a", "z"}));
+    for (const char* name : {"a/x", "a/sub/y", "z"}) EXPECT_EQ(dir.ModTime(name), 1000) << name;
+}
+
+// A NUL inside a path would cut it short at the system call, which would then act on another
+// file: such a path is refused.
+TEST_F(PosixOsLayerTest, PathWithNulIsRefused)
+{
+    dir.AddFile("file", 1000, -1, "content");
+    const std::u16string cut = U(dir / "file") + std::u16string(1, u'\0') + u"x";
+    const std::u16string cutNew = U(dir / "new") + std::u16string(1, u'\0') + u"x";
+    const std::u16string cutDir = dir.PathU16() + std::u16string(1, u'\0') + u"/sub";
+
+    EXPECT_FALSE(os.PathExists(cut));
+    FileTimes times;
+    ExpectRefused(os.GetFileTimes(cut, times), cut);
+    std::string data = "untouched";
+    ExpectRefused(os.ReadFile(cut, data, SIZE_MAX), cut);
+    EXPECT_EQ(data, "untouched");
+    ExpectRefused(os.WriteFileAtomic(cut, "replaced"), cut);
+    EXPECT_EQ(Content(os, dir / "file"), "content");
+    ExpectRefused(os.CreateDirectory(cutNew), cutNew);
+    ExpectRefused(os.CreateDirectories(cutNew), cutNew);
+    DirHandle handle;
+    ExpectRefused(os.OpenDirectory(cutDir, handle), cutDir);
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_EQ(os.GetEnvironmentVariable(std::u16string(u"PATH") + u'\0'), std::nullopt);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"file"});
 }
 
 TEST_F(PosixOsLayerTest, WriteFileAtomicReplacesWholeFile)
@@ -197,6 +518,7 @@ TEST_F(PosixOsLayerTest, FailedWriteLeavesOldFileAndNoTemporary)
 {
     // The target's directory is missing: nothing can be created.
     const OsError missingDir = os.WriteFileAtomic(U(dir / "missing/settings.ini"), "x");
+    EXPECT_EQ(missingDir.kind, OsErrorKind::gone);
     EXPECT_EQ(missingDir.nCode, ENOENT);
     EXPECT_EQ(missingDir.strPath, U(dir / "missing/settings.ini"));
 
@@ -205,9 +527,11 @@ TEST_F(PosixOsLayerTest, FailedWriteLeavesOldFileAndNoTemporary)
     dir.AddFile("taken/keep", 1000, -1, "kept");
     const OsError renameFailed = os.WriteFileAtomic(U(dir / "taken"), "x");
     EXPECT_EQ(renameFailed.nCode, EISDIR);
+    EXPECT_TRUE(renameFailed.Failed());
     EXPECT_EQ(Content(os, dir / "taken/keep"), "kept");
     EXPECT_EQ(Names(dir), std::vector<std::string>{"taken"});
 
+    // Neither the file nor its directory may be written.
     const std::string old = dir.AddFile("settings.ini", 1000, -1, "old");
     chmod(dir.Path().c_str(), 0555);
     OsError readOnly;
@@ -220,56 +544,74 @@ TEST_F(PosixOsLayerTest, FailedWriteLeavesOldFileAndNoTemporary)
         readOnly = os.WriteFileAtomic(U(old), "new");
     }
     chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(readOnly.kind, OsErrorKind::accessDenied);
     EXPECT_EQ(readOnly.nCode, EACCES);
+    EXPECT_EQ(readOnly.strPath, U(old));
     EXPECT_EQ(Content(os, old), "old");
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"settings.ini", "taken"}));
 }
 
-// A NUL inside a path would cut it short at the system call, which would then act on another
-// file: such a path is refused.
-TEST_F(PosixOsLayerTest, PathWithNulIsRefused)
+// A settings file the user has made read-only is left alone, although the directory would
+// let a rename put a new file in its place; a writable one beside it is replaced.
+TEST_F(PosixOsLayerTest, WriteFileAtomicLeavesReadOnlyFileAlone)
 {
-    dir.AddFile("file", 1000, -1, "content");
-    const std::u16string file = U(dir / "file");
-    const std::u16string cut = file + std::u16string(1, u'\0') + u"x";
-    const std::u16string cutNew = U(dir / "new") + std::u16string(1, u'\0') + u"x";
+    const std::string readOnly = dir.AddFile("settings.ini", 1000, -1, "old");
+    chmod(readOnly.c_str(), 0444);
+    const std::string writable = dir.AddFile("other.ini", 1000, -1, "old");
+    chmod(writable.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0777);
+    OsError refused, replaced;
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok())
+            GTEST_SKIP() << "cannot leave root";
+        refused = os.WriteFileAtomic(U(readOnly), "new");
+        replaced = os.WriteFileAtomic(U(writable), "new");
+    }
+    chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(refused.kind, OsErrorKind::accessDenied);
+    EXPECT_EQ(refused.nCode, EACCES);
+    EXPECT_EQ(refused.strPath, U(readOnly));
+    EXPECT_FALSE(refused.strText.empty());
+    EXPECT_EQ(Content(os, readOnly), "old");
+    struct stat st;
+    ASSERT_EQ(stat(readOnly.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000);
 
-    EXPECT_FALSE(os.PathExists(cut));
-    EXPECT_EQ(os.RenameNoReplace(file, cutNew).nCode, EINVAL);
-    EXPECT_EQ(os.RenameNoReplace(cut, U(dir / "new")).nCode, EINVAL);
-    EXPECT_FALSE(dir.Exists("new"));
-    EXPECT_EQ(os.SetModificationTime(cut, 2000).nCode, EINVAL);
-    EXPECT_EQ(dir.ModTime("file"), 1000);
-    EXPECT_EQ(os.CheckWritable(cut).nCode, EINVAL);
-    FileTimes times;
-    EXPECT_EQ(os.GetFileTimes(cut, times).nCode, EINVAL);
-    std::string data;
-    EXPECT_EQ(os.ReadFile(cut, data, SIZE_MAX).nCode, EINVAL);
-    EXPECT_EQ(os.WriteFileAtomic(cut, "replaced").nCode, EINVAL);
-    EXPECT_EQ(Content(os, dir / "file"), "content");
-    EXPECT_EQ(os.CreateDirectory(cutNew).nCode, EINVAL);
-    EXPECT_EQ(os.CreateDirectories(cutNew).nCode, EINVAL);
-    int nDelivered = 0;
-    const std::u16string cutDir = dir.PathU16() + std::u16string(1, u'\0') + u"/sub";
-    EXPECT_EQ(os.ListDirectory(cutDir, [&](DirEntry&) { ++nDelivered; }).nCode, EINVAL);
-    EXPECT_EQ(nDelivered, 0);
-    EXPECT_EQ(os.GetEnvironmentVariable(std::u16string(u"PATH") + u'\0'), std::nullopt);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"file"});
+    EXPECT_FALSE(replaced.Failed()) << EncodeUtf8(replaced.strText);
+    EXPECT_EQ(Content(os, writable), "new");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"other.ini", "settings.ini"}));
 }
 
 TEST_F(PosixOsLayerTest, ReadFileFailures)
 {
-    std::string data = "untouched";
-    EXPECT_EQ(os.ReadFile(U(dir / "missing"), data, SIZE_MAX).nCode, ENOENT);
     dir.AddDir("sub");
-    EXPECT_EQ(os.ReadFile(U(dir / "sub"), data, SIZE_MAX).nCode, EISDIR);
-    EXPECT_EQ(data, "untouched");
     // A FIFO is refused at once instead of waiting for a writer.
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    EXPECT_EQ(os.ReadFile(U(dir / "fifo"), data, SIZE_MAX).nCode, EINVAL);
     dir.AddFile("ten", 1000, -1, "0123456789");
-    EXPECT_EQ(os.ReadFile(U(dir / "ten"), data, 9).nCode, EFBIG);
-    EXPECT_EQ(data, "untouched");
+    const struct {
+        std::string path;
+        size_t nMaxBytes;
+        OsErrorKind kind;
+        int nCode;
+    } failures[] = {
+        {dir / "missing", SIZE_MAX, OsErrorKind::gone, ENOENT},
+        {dir / "sub", SIZE_MAX, OsErrorKind::invalidArgument, EISDIR},
+        {dir / "fifo", SIZE_MAX, OsErrorKind::invalidArgument, EINVAL},
+        {dir / "ten", 9, OsErrorKind::invalidArgument, EFBIG},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path);
+        std::string data = "untouched";
+        const OsError error = os.ReadFile(U(f.path), data, f.nMaxBytes);
+        EXPECT_EQ(error.kind, f.kind);
+        EXPECT_EQ(error.nCode, f.nCode);
+        EXPECT_EQ(error.strPath, U(f.path));
+        EXPECT_EQ(data, "untouched");
+    }
+
+    std::string data;
     EXPECT_FALSE(os.ReadFile(U(dir / "ten"), data, 10).Failed());
     EXPECT_EQ(data, "0123456789");
     dir.AddFile("empty", 1000);
@@ -288,16 +630,60 @@ TEST_F(PosixOsLayerTest, CreateDirectories)
 
     dir.AddFile("file", 1000);
     const OsError throughFile = os.CreateDirectories(dir.PathU16() + u"/file/sub");
+    EXPECT_EQ(throughFile.kind, OsErrorKind::notDirectory);
     EXPECT_EQ(throughFile.nCode, ENOTDIR);
     EXPECT_FALSE(throughFile.strText.empty());
-    EXPECT_EQ(os.CreateDirectories(dir.PathU16() + u"/file").nCode, ENOTDIR);
+    const OsError isFile = os.CreateDirectories(dir.PathU16() + u"/file");
+    EXPECT_EQ(isFile.kind, OsErrorKind::notDirectory);
+    EXPECT_EQ(isFile.nCode, ENOTDIR);
 
     EXPECT_FALSE(os.CreateDirectory(dir.PathU16() + u"/one").Failed());
-    EXPECT_EQ(os.CreateDirectory(dir.PathU16() + u"/one").nCode, EEXIST);
-    EXPECT_EQ(os.CreateDirectory(dir.PathU16() + u"/two/three").nCode, ENOENT);
+    const OsError again = os.CreateDirectory(dir.PathU16() + u"/one");
+    EXPECT_EQ(again.kind, OsErrorKind::exists);
+    EXPECT_EQ(again.nCode, EEXIST);
+    const OsError noParent = os.CreateDirectory(dir.PathU16() + u"/two/three");
+    EXPECT_EQ(noParent.kind, OsErrorKind::gone);
+    EXPECT_EQ(noParent.nCode, ENOENT);
+    EXPECT_EQ(noParent.strPath, dir.PathU16() + u"/two/three");
     struct stat st;
     ASSERT_EQ(stat((dir / "one").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// ErrorOf gives a kind with the errno that stands for it and the system's text for that
+// errno. Kinds that share an errno share its text; every other text is distinct.
+TEST_F(PosixOsLayerTest, ErrorOfGivesTheSystemsText)
+{
+    const struct {
+        OsErrorKind kind;
+        int nCode;
+    } kinds[] = {
+        {OsErrorKind::exists, EEXIST},
+        {OsErrorKind::accessDenied, EACCES},
+        {OsErrorKind::sharingViolation, ETXTBSY},
+        {OsErrorKind::gone, ENOENT},
+        {OsErrorKind::notDirectory, ENOTDIR},
+        {OsErrorKind::invalidName, EINVAL},
+        {OsErrorKind::nameTooLong, ENAMETOOLONG},
+        {OsErrorKind::notSupported, ENOTSUP},
+        {OsErrorKind::invalidArgument, EINVAL},
+        {OsErrorKind::other, EIO},
+    };
+    const std::u16string path = u"/home/b\u00e4r/x\xDCFF.jpg";
+    std::vector<std::pair<int, std::u16string>> seen;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.nCode);
+        const OsError error = os.ErrorOf(k.kind, path);
+        EXPECT_EQ(error.kind, k.kind);
+        EXPECT_EQ(error.nCode, k.nCode);
+        EXPECT_EQ(error.strPath, path);
+        ASSERT_FALSE(error.strText.empty());
+        EXPECT_EQ(error.strText, DecodeUtf8(strerror(k.nCode)));
+        for (const auto& [nCode, text] : seen)
+            EXPECT_EQ(nCode == k.nCode, text == error.strText) << EncodeUtf8(text);
+        seen.emplace_back(k.nCode, error.strText);
+    }
+    EXPECT_FALSE(os.ErrorOf(OsErrorKind::none, u"x").Failed());
 }
 
 TEST_F(PosixOsLayerTest, EnvironmentAndExecutable)
@@ -313,9 +699,27 @@ TEST_F(PosixOsLayerTest, EnvironmentAndExecutable)
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe.front(), u'/');
     EXPECT_TRUE(os.PathExists(exe));
+}
 
-    EXPECT_FALSE(os.GetErrorText(ENOENT).empty());
-    EXPECT_NE(os.GetErrorText(ENOENT), os.GetErrorText(EACCES));
+// The system's narrow text is UTF-8; a byte that is no part of it stays as its escape, so the
+// bytes come back whole.
+TEST_F(PosixOsLayerTest, DecodeNarrowText)
+{
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"", u""},
+        {"Datei 1.jpg", u"Datei 1.jpg"},
+        {"Gr\u00FC\u00DFe \U0001F600", u"Gr\u00FC\u00DFe \U0001F600"},
+        {"caf\xE9", u"caf\xDCE9"},
+        {"\xFF\xC3", u"\xDCFF\xDCC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(os.DecodeNarrowText(c.bytes), c.text);
+        EXPECT_EQ(EncodeUtf8(os.DecodeNarrowText(c.bytes)), c.bytes);
+    }
 }
 
 TEST_F(PosixOsLayerTest, LocalTimeConversions)
@@ -350,33 +754,3 @@ TEST_F(PosixOsLayerTest, LocalTimeConversions)
 }
 
 }  // namespace
-
-// After a listing, calls on names directly inside the listed directory act on that very
-// directory, also when its path has been moved meanwhile; deeper paths and other
-// directories resolve as usual.
-TEST_F(PosixOsLayerTest, CallsInsideTheListedDirectoryActOnIt)
-{
-    dir.AddDir("a");
-    dir.AddDir("a/sub");
-    dir.AddFile("a/x", 1000);
-    dir.AddFile("a/sub/y", 1000);
-    dir.AddFile("z", 1000);
-    ASSERT_FALSE(os.ListDirectory(U(dir / "a"), [](DirEntry&) {}).Failed());
-    ASSERT_EQ(rename((dir / "a").c_str(), (dir / "b").c_str()), 0);
-
-    EXPECT_TRUE(os.PathExists(U(dir / "a/x")));
-    EXPECT_FALSE(os.PathExists(U(dir / "a/sub/y")));  // through the old path: gone
-    EXPECT_TRUE(os.PathExists(U(dir / "z")));
-    EXPECT_FALSE(os.RenameNoReplace(U(dir / "a/x"), U(dir / "a/x2")).Failed());
-    EXPECT_TRUE(dir.Exists("b/x2"));
-    EXPECT_FALSE(os.SetModificationTime(U(dir / "a/x2"), 5000).Failed());
-    EXPECT_EQ(dir.ModTime("b/x2"), 5000);
-    FileTimes times;
-    EXPECT_FALSE(os.GetFileTimes(U(dir / "a/x2"), times).Failed());
-    EXPECT_EQ(times.nModSeconds, 5000);
-
-    // A new listing of another directory takes its place.
-    ASSERT_FALSE(os.ListDirectory(U(dir / "b/sub"), [](DirEntry&) {}).Failed());
-    EXPECT_FALSE(os.PathExists(U(dir / "a/x2")));
-    EXPECT_TRUE(os.PathExists(U(dir / "b/sub/y")));
-}
