@@ -64,7 +64,8 @@ bool ToPath(std::u16string_view text, std::string& bytes)
 // (a separator) or would be cut short (a NUL).
 bool ToName(std::u16string_view name, std::string& bytes)
 {
-    if (name.find(u'/') != std::u16string_view::npos)
+    if (name.find(u'/') != std::u16string_view::npos || name.empty() || name == u"." ||
+        name == u"..")
         return false;
     return ToPath(name, bytes);
 }
@@ -148,8 +149,15 @@ int CodeOf(OsErrorKind kind)
     return EIO;
 }
 
+// Stands for EINVAL where the layer itself refuses a name or path that the system would
+// misread (a NUL would cut it short, a separator would leave the directory): an invalid name.
+constexpr int kInvalidName = -1;
+
 OsError MakeError(int nCode, std::u16string_view path)
 {
+    if (nCode == kInvalidName)
+        return OsError{OsErrorKind::invalidName, EINVAL, std::u16string(path),
+                       SystemErrorText(EINVAL)};
     return OsError{KindOf(nCode), nCode, std::u16string(path), SystemErrorText(nCode)};
 }
 
@@ -205,7 +213,7 @@ public:
         CloseDirectory(handle);
         std::string dirBytes;
         if (!ToPath(dir, dirBytes))
-            return MakeError(EINVAL, dir);
+            return MakeError(kInvalidName, dir);
         // O_DIRECTORY: a file or a FIFO is refused without being opened for real.
         const int fd = open(dirBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
@@ -298,9 +306,9 @@ public:
         std::string& fromBytes = NameBuffer();
         std::string& toBytes = SecondNameBuffer();
         if (!ToName(from, fromBytes))
-            return MakeNameError(EINVAL, dir, from);
+            return MakeNameError(kInvalidName, dir, from);
         if (!ToName(to, toBytes))
-            return MakeNameError(EINVAL, dir, to);
+            return MakeNameError(kInvalidName, dir, to);
         const int fd = Fd(dir);
         // Called through syscall so it works whether or not the C library has the wrapper.
         if (syscall(SYS_renameat2, fd, fromBytes.c_str(), fd, toBytes.c_str(), RENAME_NOREPLACE) ==
@@ -329,7 +337,7 @@ public:
         // The effective ids decide, as they do when the time is actually set.
         std::string& bytes = NameBuffer();
         if (!ToName(name, bytes))
-            return MakeNameError(EINVAL, dir, name);
+            return MakeNameError(kInvalidName, dir, name);
         if (faccessat(Fd(dir), bytes.c_str(), W_OK, AT_EACCESS) != 0)
             return MakeNameError(errno, dir, name);
         return {};
@@ -346,7 +354,7 @@ public:
         // By name, never through a descriptor of the file: opening a FIFO would block.
         std::string& bytes = NameBuffer();
         if (!ToName(name, bytes))
-            return MakeNameError(EINVAL, dir, name);
+            return MakeNameError(kInvalidName, dir, name);
         if (utimensat(Fd(dir), bytes.c_str(), times, 0) != 0)
             return MakeNameError(errno, dir, name);
         return {};
@@ -356,7 +364,7 @@ public:
     {
         std::string bytes;
         if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
+            return MakeError(kInvalidName, path);
         struct stat st;
         if (stat(bytes.c_str(), &st) != 0)
             return MakeError(errno, path);
@@ -407,7 +415,7 @@ public:
     {
         std::string bytes;
         if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
+            return MakeError(kInvalidName, path);
         if (mkdir(bytes.c_str(), 0755) != 0)
             return MakeError(errno, path);
         return {};
@@ -417,7 +425,7 @@ public:
     {
         std::string bytes;
         if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
+            return MakeError(kInvalidName, path);
         if (bytes.empty())
             return MakeError(ENOENT, path);
         // Every prefix that ends before a separator, then the whole path.
@@ -442,7 +450,7 @@ public:
     {
         std::string bytes;
         if (!ToPath(path, bytes))
-            return MakeError(EINVAL, path);
+            return MakeError(kInvalidName, path);
         // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
         const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
@@ -487,7 +495,7 @@ public:
     {
         std::string target;
         if (!ToPath(path, target))
-            return MakeError(EINVAL, path);
+            return MakeError(kInvalidName, path);
         // A settings file the user has made read-only is left alone, as on Windows; the
         // directory's permission alone would let the rename below replace it.
         if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)

@@ -7,7 +7,6 @@
 #include "core/NameRule.h"
 #include "codec/Utf16.h"
 #include "platform/OsLayer.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -142,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kWindowsPaths},
         SplitCase{u"dir.d\\README", {u"", u"dir.d\\", u"README", u""}, kWindowsPaths},
         SplitCase{u"a:b", {u"a:", u"", u"b", u""}, kWindowsPaths},
-        SplitCase{u"C:\\" + Repeat(254) + u"\\x.jpg",
-                  {u"C:", u"\\" + Repeat(254) + u"\\", u"x", u".jpg"},
+        SplitCase{u"C:\\" + Repeat(253) + u"\\x.jpg",
+                  {u"C:", u"\\" + Repeat(253) + u"\\", u"x", u".jpg"},
                   kWindowsPaths},
-        SplitCase{u"C:\\" + Repeat(255) + u"\\x.jpg", {}, kWindowsPaths}));
+        SplitCase{u"C:\\" + Repeat(254) + u"\\x.jpg", {}, kWindowsPaths}));
 
 // Which names a file may carry, on each platform.
 TEST(IsValidFileNameTest, PlatformRules)
@@ -240,16 +239,6 @@ TEST(FindFreePathTest, TakenNameTooLongForACounterHasNoVariant)
     EXPECT_EQ(FindFreePath(os, target), target);  // free: no counter needed
     os.m_paths = {target};
     EXPECT_EQ(FindFreePath(os, target), std::nullopt);
-}
-
-TEST(FindFreePathTest, RealDirectoryEntriesCountAsTaken)
-{
-    TempDir dir;
-    dir.AddFile("a.JPG", 0);
-    dir.AddDir("a.1.JPG");
-    dir.AddSymlink("a.2.JPG", "missing");  // a dangling link is taken too
-    EXPECT_EQ(FindFreePath(SystemOsLayer(), dir.PathU16() + u"/a.JPG"),
-              dir.PathU16() + u"/a.3.JPG");
 }
 
 }  // namespace

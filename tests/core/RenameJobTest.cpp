@@ -404,4 +404,14 @@ TEST_F(RenameJobTest, MissingOrEmptyDirectoryScansNothing)
     }
 }
 
+TEST(FindFreePathTest, RealDirectoryEntriesCountAsTaken)
+{
+    TempDir dir;
+    dir.AddFile("a.JPG", 0);
+    dir.AddDir("a.1.JPG");
+    dir.AddSymlink("a.2.JPG", "missing");  // a dangling link is taken too
+    EXPECT_EQ(FindFreePath(SystemOsLayer(), dir.PathU16() + u"/a.JPG"),
+              dir.PathU16() + u"/a.3.JPG");
+}
+
 }  // namespace

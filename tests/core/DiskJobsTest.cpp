@@ -1,0 +1,240 @@
+// Both jobs and the settings file on a real temporary directory through the system's layer,
+// on every platform (under Wine too): the folder is made with the standard library only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codec/Utf16.h"
+#include "core/Profile.h"
+#include "core/RenameJob.h"
+#include "core/SetDateJob.h"
+#include "platform/OsLayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::u16string U16(const fs::path& path)
+{
+    return DecodeUtf8(Utf8(path));
+}
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class DiskDir {
+public:
+    DiskDir()
+    {
+        static int nCounter = 0;
+        const fs::path base = fs::temp_directory_path();
+        for (;;) {
+            m_path = base / ("wandeltag-test-" + std::to_string(std::rand()) + "-" +
+                             std::to_string(++nCounter));
+            if (fs::create_directory(m_path))
+                break;
+        }
+    }
+    ~DiskDir()
+    {
+        std::error_code error;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
+        for (const auto& entry : fs::directory_iterator(m_path, error))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
+        fs::remove_all(m_path, error);
+    }
+
+    std::u16string Text() const { return U16(m_path); }
+    const fs::path& Path() const { return m_path; }
+
+    // A file with the given modification time (seconds since 1970 UTC), set through the layer.
+    void AddFile(const std::string& name, int64_t nModSeconds, const std::string& content = "x")
+    {
+        std::ofstream(m_path / name, std::ios::binary) << content;
+        ScopedDirectory dir(SystemOsLayer(), Text());
+        ASSERT_FALSE(SystemOsLayer()
+                         .SetModificationTime(dir.Handle(), DecodeUtf8(name), nModSeconds)
+                         .Failed())
+            << name;
+    }
+    void AddDir(const std::string& name) { fs::create_directory(m_path / name); }
+
+    std::vector<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_path))
+            names.insert(Utf8(entry.path().filename()));
+        return {names.begin(), names.end()};
+    }
+    int64_t ModTime(const std::string& name) const
+    {
+        FileTimes times;
+        EXPECT_FALSE(SystemOsLayer().GetFileTimes(U16(m_path / name), times).Failed()) << name;
+        return times.nModSeconds;
+    }
+    int64_t AccessTime(const std::string& name) const
+    {
+        FileTimes times;
+        SystemOsLayer().GetFileTimes(U16(m_path / name), times);
+        return times.nAccessSeconds;
+    }
+
+private:
+    fs::path m_path;
+};
+
+struct Rows : RenameJobSink, SetDateSink {
+    void OnPreviewRow(const RescureData& r, const std::u16string&,
+                      const std::u16string& strNew) override
+    {
+        rows.push_back(EncodeUtf8(r.m_strName) + " -> " + EncodeUtf8(strNew));
+    }
+    void OnFileRenamed(const RescureData& r, const std::u16string& strNew) override
+    {
+        rows.push_back(EncodeUtf8(r.m_strName) + " -> " + EncodeUtf8(strNew));
+    }
+    void OnFileFailed(const RescureData& r, const std::u16string& strMessage) override
+    {
+        failures.push_back(EncodeUtf8(r.m_strName) + ": " + EncodeUtf8(strMessage));
+    }
+    std::vector<std::string> rows, failures;
+};
+
+// The local time the scan shows for a UTC moment is that moment plus the offset in force now;
+// this gives the UTC moment of a local time by the same rule.
+int64_t Utc(int64_t nLocal)
+{
+    return nLocal - SystemOsLayer().GetUtcOffsetNow();
+}
+
+constexpr int64_t kMayLocal = 1335880989;  // 2012-05-01 14:03:09 as local time
+
+TEST(DiskJobs, RenamePreviewIsTheRunAndCountersFollowTheTakenNames)
+{
+    DiskDir dir;
+    dir.AddFile("IMG_0001.JPG", Utc(kMayLocal), "1");
+    dir.AddFile("IMG_0002.JPG", Utc(kMayLocal), "2");
+    dir.AddFile("2012.05.01_14.03.09.1.JPG", Utc(kMayLocal + 60), "old");
+    dir.AddDir("2012.05.01_14.03.09.2.JPG");  // a folder takes its name too
+    dir.AddDir("sub");
+    const NameOptions options{0, false, u"", 0};
+
+    Rows preview;
+    const RenameJobResult shown =
+        ProcessRenameJob(SystemOsLayer(), dir.Text(), options, JobMode::preview, preview);
+    EXPECT_TRUE(shown.scan.Complete());
+    EXPECT_EQ(shown.nFiles, 3u);
+    EXPECT_EQ(dir.Names().size(), 5u);  // the preview changed nothing
+
+    Rows run;
+    const RenameJobResult done =
+        ProcessRenameJob(SystemOsLayer(), dir.Text(), options, JobMode::run, run);
+    EXPECT_EQ(run.rows, preview.rows);
+    EXPECT_TRUE(run.failures.empty());
+    EXPECT_EQ(done.nRenamed, 3u);
+    const std::vector<std::string> listed = dir.Names();
+    const std::set<std::string> names(listed.begin(), listed.end());
+    for (const char* expected :
+         {"2012.05.01_14.03.09.JPG", "2012.05.01_14.04.09.JPG", "2012.05.01_14.03.09.2.JPG", "sub"})
+        EXPECT_TRUE(names.count(expected)) << expected;
+    EXPECT_EQ(names.size(), 5u);
+}
+
+TEST(DiskJobs, NameTakenInAnotherCaseIsTakenWhereTheFileSystemSaysSo)
+{
+    DiskDir dir;
+    dir.AddFile("x.jpg", Utc(kMayLocal), "mine");
+    dir.AddFile("2012.05.01_14.03.09.JPG", Utc(kMayLocal + 5), "other");
+    Rows run;
+    ProcessRenameJob(SystemOsLayer(), dir.Text(), {0, false, u"", 0}, JobMode::run, run);
+    ASSERT_EQ(run.rows.size(), 2u);
+    // Whatever the file system's rule for letter case, nothing is replaced.
+    std::multiset<std::string> contents;
+    for (const std::string& name : dir.Names()) {
+        std::ifstream in(dir.Path() / name, std::ios::binary);
+        std::string content;
+        in >> content;
+        contents.insert(content);
+    }
+    EXPECT_EQ(contents, (std::multiset<std::string>{"mine", "other"}));
+}
+
+TEST(DiskJobs, SetDateWritesTheModificationTimeOnly)
+{
+    DiskDir dir;
+    dir.AddFile("2012.09.26_08.48.31.jpg", 1000000000);
+    dir.AddFile("Thumbs.db", 1000000000);
+    const int64_t nAccess = dir.AccessTime("2012.09.26_08.48.31.jpg");
+    SetDateSink sink;
+    const SetDateResult result =
+        ProcessSetDateJob(SystemOsLayer(), dir.Text(), 3600, JobMode::run, sink);
+    EXPECT_TRUE(result.scan.Complete());
+    EXPECT_EQ(result.nChanged, 1u);
+    EXPECT_EQ(result.nErrors, 1u);
+    // 26.09.2012 09:48:31 local time by the offset in force now.
+    EXPECT_EQ(dir.ModTime("2012.09.26_08.48.31.jpg"), Utc(1348652911));
+    EXPECT_EQ(dir.ModTime("Thumbs.db"), 1000000000);
+    EXPECT_EQ(dir.AccessTime("2012.09.26_08.48.31.jpg"), nAccess);
+}
+
+TEST(DiskJobs, MissingDirectoryIsReportedAsNotOpened)
+{
+    DiskDir dir;
+    Rows rows;
+    const RenameJobResult result = ProcessRenameJob(SystemOsLayer(), dir.Text() + u"/missing",
+                                                    {0, false, u"", 0}, JobMode::preview, rows);
+    EXPECT_FALSE(result.scan.bOpened);
+    EXPECT_EQ(result.scan.error.kind, OsErrorKind::gone);
+    EXPECT_FALSE(result.scan.error.strText.empty());
+}
+
+// The settings file as the platform writes it, with every character.
+TEST(DiskProfile, ValuesSurviveAWriteWithEveryCharacter)
+{
+    DiskDir dir;
+    const std::u16string saved = GetProfileName();
+    SetProfileName(dir.Text() + u"/Wandeltag.ini");
+    OsLayer& os = SystemOsLayer();
+    const std::u16string value = u"Bilder für Oma – Ωμέγα 𝄞";
+    ASSERT_TRUE(WriteProfileString(os, u"Allg", u"Verz", value));
+    ASSERT_TRUE(WriteProfileInt(os, u"Allg", u"MitDateiname", 0));
+    EXPECT_EQ(GetProfileString(os, u"Allg", u"Verz"), value);
+    EXPECT_EQ(GetProfileInt(os, u"Allg", u"MitDateiname", 1), 0);
+
+    std::ifstream in(dir.Path() / "Wandeltag.ini", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (os.Traits().bSettingsUtf16)
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // what the private-profile functions read
+    else
+        EXPECT_EQ(bytes, "[Allg]\nVerz=" + EncodeUtf8(value) + "\nMitDateiname=0\n");
+    SetProfileName(saved);
+}
+
+// A file without a byte-order mark, as earlier versions wrote it in the system's narrow
+// encoding, is read so, and a write keeps every value.
+TEST(DiskProfile, NarrowFileFromBeforeIsReadAndKept)
+{
+    DiskDir dir;
+    const std::u16string saved = GetProfileName();
+    SetProfileName(dir.Text() + u"/Wandeltag.ini");
+    OsLayer& os = SystemOsLayer();
+    const std::string narrow = "Bilder f\xFCr Oma";
+    std::ofstream(dir.Path() / "Wandeltag.ini", std::ios::binary)
+        << "[Allg]\r\nVerz=" << narrow << "\r\nPostFix=_x\r\n";
+    const std::u16string expected = os.DecodeNarrowText(narrow);
+    EXPECT_EQ(GetProfileString(os, u"Allg", u"Verz"), expected);
+    ASSERT_TRUE(WriteProfileString(os, u"Allg", u"PostFix", u"_ü"));
+    EXPECT_EQ(GetProfileString(os, u"Allg", u"Verz"), expected);
+    EXPECT_EQ(GetProfileString(os, u"Allg", u"PostFix"), u"_ü");
+    SetProfileName(saved);
+}
+
+}  // namespace
