@@ -10,7 +10,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "core/Utf16.h"
+#include "codec/Utf16.h"
 
 namespace {
 void RemoveTree(const std::string& path)
