@@ -163,12 +163,21 @@ foreach(lang en de)
       foreach(section ${sections_${lang}})
         expect_contains("${text}" "\n${section}\n" "${file}")
       endforeach()
-      # Every option of the help is documented (searched in the source, where no line
-      # break or hyphenation can split it).
+      # Every option of the help has an entry of its own (searched in the source, where no
+      # line break or hyphenation can split it): a .TP paragraph headed by the option.
       run("gzip -dc" gzip -dc "${file}")
       foreach(option ${help_options})
         string(REPLACE "-" "\\-" roff_option "${option}")
-        expect_contains("${run_output}" "${roff_option}" "${file} (an option of --help)")
+        set(entry_found FALSE)
+        foreach(head ".B ${roff_option}\n" ".BI ${roff_option} " ".BR ${roff_option} ")
+          string(FIND "${run_output}" "\n.TP\n${head}" pos)
+          if(NOT pos EQUAL -1)
+            set(entry_found TRUE)
+          endif()
+        endforeach()
+        if(NOT entry_found)
+          message(FATAL_ERROR "${file} has no entry for ${option}, an option of --help")
+        endif()
       endforeach()
       foreach(command ".BI rename \"" ".BI set\\-date \"" ".B correction \\(dq")
         expect_contains("${run_output}" "${command}" "${file} (a command)")
@@ -187,7 +196,7 @@ run("loading the completion" ${CMAKE_COMMAND} -E env XDG_DATA_DIRS=${share}
 expect_contains("${run_output}" "-F _wandeltag_cli" "the completion bash-completion loaded")
 
 # lintian: no error. Its warnings and notes are shown in the test's output.
-execute_process(COMMAND lintian --fail-on error --no-tag-display-limit "${deb}"
+execute_process(COMMAND lintian --fail-on error --tag-display-limit 0 "${deb}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message(STATUS "lintian:\n${out}")
 if(NOT rc EQUAL 0)
