@@ -2,7 +2,8 @@
 # the way a Debian desktop uses it: the files where the menu, the icon theme, AppStream,
 # man and bash-completion look for them, the validators of those formats, the control
 # fields, and lintian.
-# Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DSUPPORT_EMAIL=... -DWEB_PAGE=...
+# Usage: cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=...
+#              -DSUPPORT_EMAIL=... -DWEB_PAGE=...
 #              -P CheckDebianPackage.cmake
 
 # Runs a command and fails the test with its output when it does not end with 0.
@@ -114,6 +115,19 @@ file(READ "${metainfo}" appstream)
 foreach(part "<summary xml:lang=\"de\">" "<p xml:lang=\"de\">" "<launchable type=\"desktop-id\">wandeltag.desktop<"
              "<url type=\"homepage\">${WEB_PAGE}<" "<screenshot type=\"default\">")
   expect_contains("${appstream}" "${part}" "the AppStream file")
+endforeach()
+
+# The screenshots it names are the ones kept with the sources for the web page.
+string(REGEX MATCHALL "<image>[^<]*</image>" images "${appstream}")
+if(NOT images)
+  message(FATAL_ERROR "the AppStream file names no screenshot")
+endif()
+foreach(image ${images})
+  string(REGEX REPLACE "^<image>${WEB_PAGE}/?screenshots/([^<]+)</image>$" "\\1" name "${image}")
+  file(READ "${SOURCE_DIR}/packaging/screenshots/${name}" magic LIMIT 8 HEX)
+  if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${image}: no PNG packaging/screenshots/${name}")
+  endif()
 endforeach()
 
 # man finds both languages of both pages in the unpacked tree.
