@@ -2,7 +2,7 @@
 # icons, AppStream metadata, and the Debian package that carries all of it
 # (`cpack -G DEB` in the build directory).
 
-# Manual pages are gzipped at build time, as Debian installs them.
+# Manual pages and the Debian changelog are gzipped at build time, as Debian installs them.
 find_program(WANDELTAG_GZIP gzip REQUIRED)
 set(WANDELTAG_GENERATED_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(WANDELTAG_PACKAGE_FILES)
