@@ -2,6 +2,8 @@
 // modifier rules of the GNU C library, so that file names come out the same on every platform.
 #include "core/TimeFormat.h"
 
+#include "core/Decimal.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -89,17 +91,9 @@ void PutText(Sink& sink, const Conversion& conv, std::u16string_view text, bool 
 
 std::u16string Decimal(int64_t nValue)
 {
-    const bool bNegative = nValue < 0;
-    uint64_t n = bNegative ? 0 - static_cast<uint64_t>(nValue) : static_cast<uint64_t>(nValue);
-    char16_t digits[24];
-    size_t nStart = sizeof(digits) / sizeof(digits[0]);
-    do {
-        digits[--nStart] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    if (bNegative)
-        digits[--nStart] = u'-';
-    return std::u16string(digits + nStart, digits + sizeof(digits) / sizeof(digits[0]));
+    std::u16string text;
+    AppendDecimal(text, nValue);
+    return text;
 }
 
 // A number has at least nDigits digits, filled with zeros, or with blanks for the
