@@ -66,3 +66,43 @@ wine_loader=/usr/lib/wine/wine64
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+
+# Run as root, Wine opens a read-only file for writing as any root process may, so the test of
+# that refusal skips itself. As root the script therefore runs it once more as the ordinary
+# user "nobody", with a copy of the test program and a Wine prefix of that user's own.
+if [ "$(id -u)" -eq 0 ] && [ $# -eq 0 ] && id nobody >/dev/null 2>&1; then
+  echo "Read-only refusal of the Windows layer, as the user nobody"
+  userdir=$(mktemp -d)
+  cp "$build/tests/core_tests.exe" "$userdir/"
+  chown -R nobody "$userdir"
+  chmod 755 "$userdir"
+  set +e
+  output=$(runuser -u nobody -- env HOME="$userdir" WINEPREFIX="$userdir/wineprefix" \
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ="$TZ" sh -c '
+      wineboot -i </dev/null >/dev/null 2>&1
+      "$1" "$2/core_tests.exe" --gtest_filter="Win32OsLayerTest.ReadOnly*" </dev/null 2>&1
+      status=$?
+      wineserver -k
+      exit $status' sh "$wine_loader" "$userdir")
+  status=$?
+  set -e
+  rm -rf "$userdir"
+  echo "$output"
+  if [ $status -ne 0 ] || ! echo "$output" | grep -q '^\[  PASSED  \] 1 test'; then
+    echo "test-windows.sh: the read-only refusal failed or was skipped as the user nobody" >&2
+    exit 1
+  fi
+fi
+
+# The command-line tests: the Linux test program (from ./run-tests.sh's build) runs the same
+# cases with the same expected lines against wandeltag-cli.exe under Wine. Its temporary
+# folders are Linux paths, which Wine reaches through its Z: drive.
+cli_tests=$root/build/tests/cli/cli_tests
+if [ -x "$cli_tests" ]; then
+  echo "Command-line tests against wandeltag-cli.exe under Wine"
+  # CliListing runs the Linux program in-process; it has nothing to do with the .exe.
+  WANDELTAG_CLI_RUNNER=$wine_loader WANDELTAG_CLI_EXE=$build/cli/wandeltag-cli.exe \
+    "$cli_tests" --gtest_filter='-CliListing.*'
+else
+  echo "test-windows.sh: $cli_tests is not built (./run-tests.sh builds it); command-line tests under Wine skipped" >&2
+fi

@@ -9,15 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "codec/Utf16.h"
 #include "core/DateValue.h"
 #include "core/SetDateJob.h"
-#include "codec/Utf16.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -46,8 +48,16 @@ CliResult RunCli(const std::vector<std::string>& args)
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string program = WANDELTAG_CLI_PATH;
+    // WANDELTAG_CLI_EXE runs another build of the program, through WANDELTAG_CLI_RUNNER when
+    // set: the Windows program under Wine gets the same cases and expected lines.
+    const char* pExe = std::getenv("WANDELTAG_CLI_EXE");
+    const char* pRunner = std::getenv("WANDELTAG_CLI_RUNNER");
+    std::string program = pExe ? pExe : WANDELTAG_CLI_PATH;
     std::vector<std::string> argStore = args;
+    if (pExe && pRunner) {
+        argStore.insert(argStore.begin(), program);
+        program = pRunner;
+    }
     std::vector<char*> argv{program.data()};
     for (std::string& s : argStore) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -59,7 +69,7 @@ CliResult RunCli(const std::vector<std::string>& args)
     if (pid == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
+        execvpe(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -89,6 +99,21 @@ CliResult RunCli(const std::vector<std::string>& args)
     waitpid(pid, &status, 0);
     result.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// True when the tests run another build of the program (the Windows one under Wine).
+bool OtherBuild()
+{
+    return std::getenv("WANDELTAG_CLI_EXE") != nullptr;
+}
+
+// Lines expected in listing order. Another platform lists a folder in its own order (Windows
+// by name), so there the same lines are compared in name order.
+std::vector<std::string> InListingOrder(std::vector<std::string> lines)
+{
+    if (OtherBuild())
+        std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 // The names of the directory's non-directory entries in listing order: the scan order.
@@ -190,7 +215,7 @@ TEST_P(CliRenamePreview, PrintsOneExactRowPerFileInScanOrderAndChangesNothing)
     std::vector<std::string> expected;
     for (const std::string& name : ListingOrder(dir))
         expected.push_back("01.05.2012 14:03:09\t" + name + "\t" + GetParam().newNames.at(name));
-    EXPECT_EQ(Lines(result.strOut), expected);
+    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
     EXPECT_EQ(ListingOrder(dir).size(), 2u);
     EXPECT_EQ(dir.ModTime("IMG_0815.JPG"), kMay2012);
     EXPECT_EQ(dir.ModTime("b.txt"), kMay2012);
@@ -249,7 +274,7 @@ TEST_P(CliSetDatePreview, PrintsNameDateAndStatusPerFile)
         else
             expected.push_back(name + "\t" + GetParam().strOkDate + "\tOk");
     }
-    EXPECT_EQ(Lines(result.strOut), expected);
+    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
     EXPECT_EQ(dir.ModTime("2011.03.05_14.07.09.jpg"), kMay2012);
 }
@@ -286,6 +311,8 @@ TEST(CliRun, RenameRenamesEveryFile)
 
 TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
 {
+    if (OtherBuild())
+        GTEST_SKIP() << "a dangling symbolic link has no Windows counterpart";
     TempDir dir;
     dir.AddFile("IMG_0815.JPG", kMay2012);
     dir.AddSymlink("kaputt.lnk", "nirgends");  // listed, with no time to name it by
@@ -356,6 +383,8 @@ TEST(CliRun, SetDateStoppedAtAFileExitsWith3WithTheReasonAndNoResult)
 // escaped text turns back into the exact bytes.
 TEST(CliEscaping, NamesComeOutEscapedAndTurnBackIntoTheirBytes)
 {
+    if (OtherBuild())
+        GTEST_SKIP() << "names of bytes that are not UTF-8 exist on POSIX only";
     const std::map<std::string, std::string> cases = {
         {"tab\there.txt", "tab\\there.txt"},
         {"x\xFF.txt", "x\\xFF.txt"},
@@ -392,6 +421,8 @@ TEST(CliEscaping, NamesComeOutEscapedAndTurnBackIntoTheirBytes)
 // file on disk, odd bytes and all.
 TEST(CliEscaping, PreviewNamesUnescapeToTheNamesOnDisk)
 {
+    if (OtherBuild())
+        GTEST_SKIP() << "names of bytes that are not UTF-8 exist on POSIX only";
     TempDir dir;
     dir.AddFile("tab\there.txt", kMay2012);
     dir.AddFile("x\xFF.txt", kMay2012 + 1);
