@@ -871,4 +871,49 @@ TEST_F(Win32OsLayerTest, NamesWithTrailingDotOrBlank)
     }
 }
 
+// A symbolic link to a file counts by its target's time, as on POSIX; a dangling one is a
+// taken name whose time is unknown. Creating links needs the right to (an administrator, or
+// developer mode since Windows 10); without it the test skips. Wine 8.0 reports links as
+// created without making them, which the test sees as well.
+TEST_F(Win32OsLayerTest, SymbolicLinksToFiles)
+{
+    constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const std::u16string target = dir.AddFile(u"target.jpg", "data", TicksOfUnix(1100000000));
+    const bool bCreated =
+        CreateSymbolicLinkW(W(dir / u"link.jpg"), L"target.jpg", kAllowUnprivileged) &&
+        CreateSymbolicLinkW(W(dir / u"dangling.jpg"), L"nowhere.jpg", kAllowUnprivileged);
+    const std::vector<std::u16string> names = dir.Names();
+    if (!bCreated || std::find(names.begin(), names.end(), u"dangling.jpg") == names.end())
+        GTEST_SKIP() << "no symbolic links here (" << GetLastError() << ")";
+
+    DirHandle handle = Open(dir.Path());
+    std::vector<DirEntry> entries;
+    EXPECT_FALSE(
+        os.ListDirectory(handle, [&](DirEntry& e) { entries.push_back(std::move(e)); }).Failed());
+    auto Entry = [&](std::u16string_view name) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const DirEntry& e) { return e.strName == name; });
+        return it == entries.end() ? DirEntry{} : *it;
+    };
+    EXPECT_TRUE(Entry(u"link.jpg").bTimeValid);
+    EXPECT_EQ(Entry(u"link.jpg").nModSeconds, 1100000000)
+        << "listed with the link's own time instead of its target's";
+    EXPECT_EQ(Entry(u"dangling.jpg").strName, u"dangling.jpg");
+    EXPECT_FALSE(Entry(u"dangling.jpg").bTimeValid);
+    EXPECT_FALSE(Entry(u"dangling.jpg").bDirectory);
+
+    EXPECT_TRUE(os.NameExists(handle, u"dangling.jpg"));
+    EXPECT_TRUE(os.PathExists(dir / u"dangling.jpg"));
+    EXPECT_EQ(os.RenameNoReplace(handle, u"target.jpg", u"dangling.jpg").kind, OsErrorKind::exists);
+    EXPECT_EQ(Content(os, dir / u"target.jpg"), "data");
+
+    // Through the link the target's time changes.
+    EXPECT_FALSE(os.SetModificationTime(handle, u"link.jpg", 1200000000).Failed());
+    EXPECT_EQ(TimesOf(target).nWrite, TicksOfUnix(1200000000));
+    FileTimes times;
+    ASSERT_FALSE(os.GetFileTimes(dir / u"link.jpg", times).Failed());
+    EXPECT_EQ(times.nModSeconds, 1200000000);
+    os.CloseDirectory(handle);
+}
+
 }  // namespace
