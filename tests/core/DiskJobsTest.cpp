@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,6 +236,64 @@ TEST(DiskProfile, NarrowFileFromBeforeIsReadAndKept)
     ASSERT_TRUE(WriteProfileString(os, u"Allg", u"PostFix", u"_ü"));
     EXPECT_EQ(GetProfileString(os, u"Allg", u"Verz"), expected);
     EXPECT_EQ(GetProfileString(os, u"Allg", u"PostFix"), u"_ü");
+    SetProfileName(saved);
+}
+
+// The settings path as Windows forms it: "\\" between the parts, U3_APP_DATA_PATH as it
+// stands, else APPDATA + base name (that last level created), else no file at all (there is
+// no config home to fall back to).
+class WindowsEnvironment : public OsLayerWrapper {
+public:
+    WindowsEnvironment() : OsLayerWrapper(SystemOsLayer()) {}
+    PlatformTraits Traits() override { return PlatformTraits{kWindowsPaths, false, true, false}; }
+    std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) override
+    {
+        const auto it = m_variables.find(std::u16string(name));
+        if (it == m_variables.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::u16string GetExecutablePath() override { return u"E:\\Programme\\Foto.exe"; }
+    std::map<std::u16string, std::u16string> m_variables;
+};
+
+TEST(DiskProfile, WindowsPathRules)
+{
+    DiskDir dir;
+    const std::u16string saved = GetProfileName();
+    const std::u16string base = dir.Text() + u"/";
+    struct {
+        const char* what;
+        std::map<std::u16string, std::u16string> variables;
+        std::u16string expected;
+        std::u16string created;  // a directory the rule creates, or empty
+    } const cases[] = {
+        {"U3 first",
+         {{u"U3_APP_DATA_PATH", base + u"u3"}, {u"APPDATA", base + u"roaming"}},
+         base + u"u3\\Foto.ini",
+         base + u"u3"},
+        {"U3 with a trailing separator",
+         {{u"U3_APP_DATA_PATH", base + u"u3b\\"}},
+         base + u"u3b\\\\Foto.ini",
+         u""},
+        {"APPDATA",
+         {{u"APPDATA", base + u"roaming"}, {u"U3_APP_DATA_PATH", u""}},
+         base + u"roaming\\Foto\\Foto.ini",
+         u""},
+        {"neither", {{u"HOME", base + u"home"}, {u"XDG_CONFIG_HOME", base + u"xdg"}}, u"", u""},
+    };
+    fs::create_directory(dir.Path() / "roaming");
+    for (const auto& c : cases) {
+        WindowsEnvironment os;
+        os.m_variables = c.variables;
+        SetProfileName(u"previous");
+        InitProfileName(os);
+        EXPECT_EQ(EncodeUtf8(GetProfileName()), EncodeUtf8(c.expected)) << c.what;
+        if (!c.created.empty())
+            EXPECT_TRUE(SystemOsLayer().PathExists(c.created)) << c.what;
+    }
+    // APPDATA's folder for the program is created (its last level only).
+    EXPECT_TRUE(SystemOsLayer().PathExists(base + u"roaming\\Foto")) << "APPDATA";
     SetProfileName(saved);
 }
 
