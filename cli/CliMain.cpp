@@ -110,9 +110,7 @@ std::optional<int> ScanStatus(std::u16string_view dir, const ScanOutcome& scan, 
 
 class RenameOutput : public RenameJobSink {
 public:
-    RenameOutput(bool bPreview, bool bNamesAreBytes) : m_bPreview(bPreview), m_line(bNamesAreBytes)
-    {
-    }
+    explicit RenameOutput(bool bNamesAreBytes) : m_line(bNamesAreBytes) {}
     void OnPreviewRow(const RescureData& record, const std::u16string& strDate,
                       const std::u16string& strNewName) override
     {
@@ -130,15 +128,12 @@ public:
     }
 
 private:
-    bool m_bPreview;
     LineWriter m_line;
 };
 
 class SetDateOutput : public SetDateSink {
 public:
-    SetDateOutput(bool bPreview, bool bNamesAreBytes) : m_bPreview(bPreview), m_line(bNamesAreBytes)
-    {
-    }
+    explicit SetDateOutput(bool bNamesAreBytes) : m_line(bNamesAreBytes) {}
     void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
     {
         m_line.Column(record.m_strName);
@@ -157,45 +152,55 @@ public:
     }
 
 private:
-    bool m_bPreview;
     LineWriter m_line;
 };
+
+// Says what the scan found: a folder that could not be opened ends the command as a usage
+// error, a preview gets its count line, a listing that failed part way is said. Returns the
+// exit status when the command ends here (no folder, or a preview); nListingStatus receives
+// the status the listing alone gives.
+std::optional<int> ReportScan(const CliOptions& options, const ScanOutcome& scan, size_t nFiles,
+                              bool bNamesAreBytes, int& nListingStatus)
+{
+    if (!scan.bOpened)
+        return ScanStatus(options.strDir, scan, bNamesAreBytes);
+    if (options.bDryRun)
+        WriteFileCount(nFiles);
+    nListingStatus = ScanStatus(options.strDir, scan, bNamesAreBytes).value_or(kExitDone);
+    if (options.bDryRun)
+        return nListingStatus;
+    return std::nullopt;
+}
 
 int RunRename(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
     const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
-    RenameOutput output(bPreview, bNamesAreBytes);
+    RenameOutput output(bNamesAreBytes);
     const RenameJobResult result =
         ProcessRenameJob(os, options.strDir, options.nameOptions,
                          bPreview ? JobMode::preview : JobMode::run, output);
-    if (!result.scan.bOpened)
-        return *ScanStatus(options.strDir, result.scan, bNamesAreBytes);
-    if (bPreview)
-        WriteFileCount(result.nFiles);
-    const std::optional<int> scanStatus = ScanStatus(options.strDir, result.scan, bNamesAreBytes);
-    if (bPreview)
-        return scanStatus.value_or(kExitDone);
+    int nListingStatus = kExitDone;
+    if (const std::optional<int> nExit =
+            ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
+        return *nExit;
     WriteLine(stdout, FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
                                  {static_cast<int64_t>(result.nRenamed)}));
-    return result.nFailed > 0 ? kExitFileFailed : scanStatus.value_or(kExitDone);
+    return result.nFailed > 0 ? kExitFileFailed : nListingStatus;
 }
 
 int RunSetDate(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
     const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
-    SetDateOutput output(bPreview, bNamesAreBytes);
+    SetDateOutput output(bNamesAreBytes);
     const SetDateResult result =
         ProcessSetDateJob(os, options.strDir, options.nameOptions.nKorrekturzeit,
                           bPreview ? JobMode::preview : JobMode::run, output);
-    if (!result.scan.bOpened)
-        return *ScanStatus(options.strDir, result.scan, bNamesAreBytes);
-    if (bPreview)
-        WriteFileCount(result.nFiles);
-    const std::optional<int> scanStatus = ScanStatus(options.strDir, result.scan, bNamesAreBytes);
-    if (bPreview)
-        return scanStatus.value_or(kExitDone);
+    int nListingStatus = kExitDone;
+    if (const std::optional<int> nExit =
+            ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
+        return *nExit;
     if (result.bStopped) {
         // Which file ended the run, then the reason as the dialog's box gives it.
         LineWriter line(bNamesAreBytes);
@@ -209,7 +214,7 @@ int RunSetDate(OsLayer& os, const CliOptions& options)
     Write(stdout, EncodeUtf8(FormatText(LoadStringText(IDS_FERTIG_DATUM),
                                         {static_cast<int64_t>(result.nChanged),
                                          static_cast<int64_t>(result.nErrors)})));
-    return result.nErrors > 0 ? kExitFileFailed : scanStatus.value_or(kExitDone);
+    return result.nErrors > 0 ? kExitFileFailed : nListingStatus;
 }
 
 int Run(OsLayer& os, const std::vector<std::string>& args)

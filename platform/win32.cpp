@@ -13,19 +13,7 @@
 #include <string>
 #include <utility>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-// windows.h maps these names to its own A/W functions (and GetCurrentTime to GetTickCount),
-// which would rename the layer's methods.
-#undef CreateDirectory
-#undef GetEnvironmentVariable
-#undef GetCurrentTime
+#include "platform/WindowsApi.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t expected");
 

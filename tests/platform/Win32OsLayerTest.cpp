@@ -11,16 +11,7 @@
 #include <string>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#undef CreateDirectory
-#undef GetEnvironmentVariable
-#undef GetCurrentTime
+#include "platform/WindowsApi.h"
 
 namespace {
 
