@@ -114,7 +114,10 @@ void InitProfileName(OsLayer& os)
         if (configHome && configHome->front() != u'/')
             configHome.reset();
         if (!configHome) {
-            if (std::optional<std::u16string> home = Variable(os, u"HOME"))
+            // A relative HOME, like a relative XDG_CONFIG_HOME, would put the settings under
+            // whatever the working directory is.
+            std::optional<std::u16string> home = Variable(os, u"HOME");
+            if (home && home->front() == u'/')
                 configHome = std::move(*home) + u"/.config";
         }
         if (!configHome) {

@@ -496,6 +496,16 @@ public:
         std::string target;
         if (!ToPath(path, target))
             return MakeError(kInvalidName, path);
+        // A settings file that is a symbolic link (kept with other dotfiles, say) is written
+        // where the link points; replacing the link with a plain file would cut it off.
+        struct stat linkStat;
+        if (lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+            char* pResolved = realpath(target.c_str(), nullptr);
+            if (!pResolved)
+                return MakeError(errno, path);
+            target = pResolved;
+            std::free(pResolved);
+        }
         // A settings file the user has made read-only is left alone, as on Windows; the
         // directory's permission alone would let the rename below replace it.
         if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)

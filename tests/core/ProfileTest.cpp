@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Profile.h"
 #include "codec/Utf16.h"
+#include "core/Profile.h"
 #include "platform/OsLayer.h"
 #include "support/TempDir.h"
 
@@ -142,6 +142,7 @@ const PathCase kPathCases[] = {
      {"home/.config/Wandeltag"},
      {}},
     {"nothing usable: no settings file", {{"HOME", ""}}, "/usr/bin/Wandeltag", {}, "", {}, {}},
+    {"relative HOME ignored", {{"HOME", "rel/home"}}, "/usr/bin/Wandeltag", {}, "", {}, {}},
     {"renamed executable takes its own settings",
      {{"APPDATA", "{T}/ad"}},
      "/opt/bin/Foto",
@@ -281,7 +282,8 @@ TEST_F(ProfileFileTest, LongValuesAreCutOnReadOnly)
     ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", value));
     EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), value.substr(0, 4095));
     EXPECT_EQ(FileBytes(), "[Allg]\nVerz=" + std::string(5000, 'v') + "\n");
-    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Missing", std::u16string(5000, u'd')).size(), 4095u);
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Missing", std::u16string(5000, u'd')).size(),
+              4095u);
 }
 
 TEST_F(ProfileFileTest, ForeignLinesKeptByteForByte)
@@ -299,7 +301,8 @@ TEST_F(ProfileFileTest, ForeignLinesKeptByteForByte)
     ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u"_neu"));
     ASSERT_TRUE(WriteProfileString(Os(), u"Tagwandel", u"Verz", u"/t"));
     // The value with undecodable bytes, read and saved again, keeps them.
-    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", GetProfileString(Os(), u"Allg", u"Verz")));
+    ASSERT_TRUE(
+        WriteProfileString(Os(), u"Allg", u"Verz", GetProfileString(Os(), u"Allg", u"Verz")));
 
     EXPECT_EQ(FileBytes(),
               "\xEF\xBB\xBF; Wandeltag\r\n"
@@ -371,11 +374,13 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFile)
     WriteBytes(m_path, before);
     FaultyOs os;
     Use(os);
-    for (OsErrorKind nError : {OsErrorKind::other, OsErrorKind::invalidArgument,
-                               OsErrorKind::accessDenied}) {
+    for (OsErrorKind nError :
+         {OsErrorKind::other, OsErrorKind::invalidArgument, OsErrorKind::accessDenied}) {
         os.m_writeError = nError;
-        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu")) << static_cast<int>(nError);
-        EXPECT_FALSE(WriteProfileInt(Os(), u"Allg", u"MitDateiname", 0)) << static_cast<int>(nError);
+        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu"))
+            << static_cast<int>(nError);
+        EXPECT_FALSE(WriteProfileInt(Os(), u"Allg", u"MitDateiname", 0))
+            << static_cast<int>(nError);
         EXPECT_EQ(FileBytes(), before) << static_cast<int>(nError);
         EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/alt") << static_cast<int>(nError);
     }
@@ -388,12 +393,13 @@ TEST_F(ProfileFileTest, UnreadableFileIsNeverOverwritten)
     WriteBytes(m_path, before);
     FaultyOs os;
     Use(os);
-    for (OsErrorKind nError : {OsErrorKind::accessDenied, OsErrorKind::other,
-                               OsErrorKind::invalidArgument}) {
+    for (OsErrorKind nError :
+         {OsErrorKind::accessDenied, OsErrorKind::other, OsErrorKind::invalidArgument}) {
         os.m_readError = nError;
         EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz", u"d"), u"d") << static_cast<int>(nError);
         EXPECT_EQ(GetProfileInt(Os(), u"Allg", u"MitDateiname", 1), 1) << static_cast<int>(nError);
-        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu")) << static_cast<int>(nError);
+        EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu"))
+            << static_cast<int>(nError);
     }
     EXPECT_EQ(os.m_nWrites, 0);
     EXPECT_EQ(FileBytes(), before);
@@ -455,6 +461,32 @@ TEST_F(ProfileFileTest, NoUsableFileMeansDefaults)
         EXPECT_FALSE(WriteProfileString(Os(), u"Allg", u"Verz", u"/x")) << path;
         EXPECT_FALSE(IsDirectory(m_temp / "missing")) << path;
     }
+}
+
+TEST_F(ProfileFileTest, LinkedFileIsWrittenWhereTheLinkPoints)
+{
+    const std::string real = m_temp / "dotfiles.ini";
+    WriteBytes(real, "[Allg]\nVerz=/alt\n");
+    ASSERT_EQ(symlink(real.c_str(), m_path.c_str()), 0);
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"Verz", u"/neu"));
+    struct stat st;
+    ASSERT_EQ(lstat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(real), "[Allg]\nVerz=/neu\n");
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"/neu");
+}
+
+TEST_F(ProfileFileTest, Utf16FileStaysUtf16)
+{
+    const std::string bom = "\xFF\xFE";
+    WriteBytes(m_path, bom + std::string("[\0A\0l\0l\0g\0]\0\n\0V\0e\0r\0z\0=\0\xFC\0\n\0", 30));
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"Verz"), u"ü");
+    ASSERT_TRUE(WriteProfileString(Os(), u"Allg", u"PostFix", u"€"));
+    const std::string after = FileBytes();
+    EXPECT_EQ(after.substr(0, 32),
+              bom + std::string("[\0A\0l\0l\0g\0]\0\n\0V\0e\0r\0z\0=\0\xFC\0\n\0", 30));
+    EXPECT_EQ(GetProfileString(Os(), u"Allg", u"PostFix"), u"€");
+    EXPECT_EQ(after.size() % 2, 0u);
 }
 
 }  // namespace
