@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include "dialogs/SetDateDialogLogic.h"
 #include "ui/Dialog.h"
+#include "ui/QtJobDialogView.h"
 
 class CNeuListCtrl;
 class DirectoryEdit;
@@ -16,8 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The dialog's window; what it does is SetDateDialogLogic's.
 class CDlgTagwandel : public CDialog {
     Q_OBJECT
+    QtJobDialogView m_view;
+    SetDateDialogLogic m_logic;
+
 public:
     // The dialog works on the files through os.
     explicit CDlgTagwandel(OsLayer& os, QWidget* pParent = nullptr);
@@ -33,7 +39,7 @@ public:
     bool ProcessFiles(bool bPreview);
 
     // The correction in seconds; refreshed from its field at every run, set by the calculator.
-    int32_t nKorrekturzeit = 0;
+    const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005
     DirectoryEdit* m_editVerzeichnis = nullptr;  // 1000
@@ -49,10 +55,6 @@ protected:
     void OnOK() override;
 
 private:
-    void OnOptionChanged();
-    void OnBnClickedBerechnen();
-
     QFont m_font;  // the heading's
-    OsLayer& m_os;
     QIcon m_hIcon;
 };

@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include "dialogs/RenameDialogLogic.h"
 #include "ui/Dialog.h"
+#include "ui/QtJobDialogView.h"
 
 class CNeuListCtrl;
 class DirectoryEdit;
@@ -17,8 +19,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The dialog's window; what it does is RenameDialogLogic's.
 class CWandeltagDlg : public CDialog {
     Q_OBJECT
+    QtJobDialogView m_view;
+    RenameDialogLogic m_logic;
+
 public:
     // The dialog works on the files through os.
     explicit CWandeltagDlg(OsLayer& os, QWidget* pParent = nullptr);
@@ -41,7 +47,7 @@ public:
     int SelectedFormatIndex() const;
 
     // The correction in seconds; refreshed from its field at every run, set by the calculator.
-    int32_t nKorrekturzeit = 0;
+    const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005
     DirectoryEdit* m_editVerzeichnis = nullptr;  // 1000
@@ -60,12 +66,6 @@ protected:
     void OnOK() override;
 
 private:
-    void OnOptionChanged();
-    void OnFormatSelected();
-    void OnBnClickedBerechnen();
-
     QFont m_font;  // the heading's
-    OsLayer& m_os;
     QIcon m_hIcon;
-    int m_nFormatIndexShown = -2;  // the pattern of the last preview
 };
