@@ -93,7 +93,7 @@ public:
     int m_nSelected = -1;
     std::array<std::u16string, 3> m_headers;
     std::vector<std::array<std::u16string, 3>> m_rows;
-    int m_nPasses = 0;  // SetColumns calls: one per pass
+    int m_nPasses = 0;  // fills of the list: one per pass that gets as far as the scan
     bool m_bFilling = false;
 
     std::vector<JobMessage> m_messages;
@@ -130,9 +130,12 @@ public:
         EXPECT_FALSE(m_bFilling);
         for (size_t i = 0; i < 3; ++i) m_headers[i] = headers[i];
         m_rows.clear();
+    }
+    void BeginRows() override
+    {
+        m_bFilling = true;
         ++m_nPasses;
     }
-    void BeginRows() override { m_bFilling = true; }
     void AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
                 std::u16string_view strColumn3) override
     {
