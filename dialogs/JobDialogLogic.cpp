@@ -117,11 +117,11 @@ void JobDialogLogic::ReportIncompleteListing(std::u16string_view dir, const Scan
     if (!scan.bOpened || !scan.error.Failed())
         return;
     if (bPreview) {
-        m_view.SetControlText(JobControl::countLine,
-                              m_view.ControlText(JobControl::countLine) +
-                                  std::u16string(kIncomplete) + scan.error.strText);
+        m_view.SetControlText(JobControl::countLine, m_view.ControlText(JobControl::countLine) +
+                                                         std::u16string(kIncomplete) +
+                                                         scan.error.strText);
         return;
     }
-    m_view.ShowMessage({DisplayText(IncompleteListingMessage(dir, scan.error)),
-                        MessageButtons::ok, MessageIcon::stop, false});
+    m_view.ShowMessage({DisplayText(IncompleteListingMessage(dir, scan.error)), MessageButtons::ok,
+                        MessageIcon::stop, false});
 }

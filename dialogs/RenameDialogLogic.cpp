@@ -64,7 +64,8 @@ int RenameDialogLogic::SelectedFormatIndex() const
         m_vecPatternEntries[static_cast<size_t>(nCurrent)] == strText)
         return nCurrent;
     const auto it = std::find(m_vecPatternEntries.begin(), m_vecPatternEntries.end(), strText);
-    return it == m_vecPatternEntries.end() ? -1 : static_cast<int>(it - m_vecPatternEntries.begin());
+    return it == m_vecPatternEntries.end() ? -1
+                                           : static_cast<int>(it - m_vecPatternEntries.begin());
 }
 
 void RenameDialogLogic::LoadSaveSettings(bool bLoad)
@@ -73,9 +74,9 @@ void RenameDialogLogic::LoadSaveSettings(bool bLoad)
         m_view.SetControlText(JobControl::directory, GetProfileString(m_os, kSection, kKeyVerz));
         const std::u16string strFormat = GetProfileString(m_os, kSection, kKeyFormat);
         const auto it = std::find(DateFormatTable.begin(), DateFormatTable.end(), strFormat);
-        m_view.SelectEntry(JobControl::pattern, it == DateFormatTable.end()
-                                                    ? 0
-                                                    : static_cast<int>(it - DateFormatTable.begin()));
+        m_view.SelectEntry(
+            JobControl::pattern,
+            it == DateFormatTable.end() ? 0 : static_cast<int>(it - DateFormatTable.begin()));
         m_view.SetControlText(JobControl::postFix, GetProfileString(m_os, kSection, kKeyPostFix));
         m_view.SetChecked(JobControl::withName,
                           GetProfileInt(m_os, kSection, kKeyMitDateiname, 1) != 0);
@@ -84,7 +85,8 @@ void RenameDialogLogic::LoadSaveSettings(bool bLoad)
     WriteProfileString(m_os, kSection, kKeyVerz, m_view.ControlText(JobControl::directory));
     const int nIndex = SelectedFormatIndex();
     if (nIndex >= 0)
-        WriteProfileString(m_os, kSection, kKeyFormat, DateFormatTable[static_cast<size_t>(nIndex)]);
+        WriteProfileString(m_os, kSection, kKeyFormat,
+                           DateFormatTable[static_cast<size_t>(nIndex)]);
     WriteProfileString(m_os, kSection, kKeyPostFix, m_view.ControlText(JobControl::postFix));
     WriteProfileInt(m_os, kSection, kKeyMitDateiname,
                     m_view.IsChecked(JobControl::withName) ? 1 : 0);
@@ -128,7 +130,7 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
 
     PassResult pass;
     pass.scan = result.scan;
-    pass.strDone = FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
-                              {static_cast<int64_t>(result.nRenamed)});
+    pass.strDone =
+        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
     return pass;
 }

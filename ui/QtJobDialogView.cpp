@@ -15,12 +15,18 @@
 std::u16string QtJobDialogView::ControlText(JobControl control) const
 {
     switch (control) {
-    case JobControl::directory: return FromQString(m_controls.pDirectory->text());
-    case JobControl::pattern: return FromQString(m_controls.pPattern->currentText());
-    case JobControl::postFix: return FromQString(m_controls.pPostFix->text());
-    case JobControl::countLine: return FromQString(m_controls.pCountLine->text());
-    case JobControl::correction: return FromQString(m_controls.pCorrection->text());
-    case JobControl::withName: break;
+        case JobControl::directory:
+            return FromQString(m_controls.pDirectory->text());
+        case JobControl::pattern:
+            return FromQString(m_controls.pPattern->currentText());
+        case JobControl::postFix:
+            return FromQString(m_controls.pPostFix->text());
+        case JobControl::countLine:
+            return FromQString(m_controls.pCountLine->text());
+        case JobControl::correction:
+            return FromQString(m_controls.pCorrection->text());
+        case JobControl::withName:
+            break;
     }
     return {};
 }
@@ -30,28 +36,31 @@ void QtJobDialogView::SetControlText(JobControl control, std::u16string_view tex
     // Blocked, so the dialog does not take the logic's own text for the user's change.
     const QString strText = ToQString(text);
     switch (control) {
-    case JobControl::directory: {
-        const QSignalBlocker block(m_controls.pDirectory);
-        m_controls.pDirectory->setText(strText);
-        break;
-    }
-    case JobControl::pattern: {
-        const QSignalBlocker block(m_controls.pPattern);
-        m_controls.pPattern->setEditText(strText);
-        break;
-    }
-    case JobControl::postFix: {
-        const QSignalBlocker block(m_controls.pPostFix);
-        m_controls.pPostFix->setText(strText);
-        break;
-    }
-    case JobControl::countLine: m_controls.pCountLine->setText(strText); break;
-    case JobControl::correction: {
-        const QSignalBlocker block(m_controls.pCorrection);
-        m_controls.pCorrection->setText(strText);
-        break;
-    }
-    case JobControl::withName: break;
+        case JobControl::directory: {
+            const QSignalBlocker block(m_controls.pDirectory);
+            m_controls.pDirectory->setText(strText);
+            break;
+        }
+        case JobControl::pattern: {
+            const QSignalBlocker block(m_controls.pPattern);
+            m_controls.pPattern->setEditText(strText);
+            break;
+        }
+        case JobControl::postFix: {
+            const QSignalBlocker block(m_controls.pPostFix);
+            m_controls.pPostFix->setText(strText);
+            break;
+        }
+        case JobControl::countLine:
+            m_controls.pCountLine->setText(strText);
+            break;
+        case JobControl::correction: {
+            const QSignalBlocker block(m_controls.pCorrection);
+            m_controls.pCorrection->setText(strText);
+            break;
+        }
+        case JobControl::withName:
+            break;
     }
 }
 
@@ -73,7 +82,8 @@ void QtJobDialogView::SetEntries(JobControl control, const std::vector<std::u16s
         return;
     const QSignalBlocker block(m_controls.pPattern);
     m_controls.pPattern->clear();
-    for (const std::u16string& strEntry : entries) m_controls.pPattern->addItem(ToQString(strEntry));
+    for (const std::u16string& strEntry : entries)
+        m_controls.pPattern->addItem(ToQString(strEntry));
     m_controls.pPattern->setCurrentIndex(0);
 }
 
@@ -117,16 +127,25 @@ MessageAnswer QtJobDialogView::ShowMessage(const JobMessage& message)
 {
     unsigned nType = message.buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
     switch (message.icon) {
-    case MessageIcon::exclamation: nType |= MB_ICONEXCLAMATION; break;
-    case MessageIcon::question: nType |= MB_ICONQUESTION; break;
-    case MessageIcon::stop: nType |= MB_ICONSTOP; break;
+        case MessageIcon::exclamation:
+            nType |= MB_ICONEXCLAMATION;
+            break;
+        case MessageIcon::question:
+            nType |= MB_ICONQUESTION;
+            break;
+        case MessageIcon::stop:
+            nType |= MB_ICONSTOP;
+            break;
     }
     if (message.bDefaultNo)
         nType |= MB_DEFBUTTON2;
     switch (AfxMessageBox(m_pOwner, ToQString(message.strText), nType)) {
-    case IDYES: return MessageAnswer::yes;
-    case IDNO: return MessageAnswer::no;
-    default: return MessageAnswer::ok;
+        case IDYES:
+            return MessageAnswer::yes;
+        case IDNO:
+            return MessageAnswer::no;
+        default:
+            return MessageAnswer::ok;
     }
 }
 

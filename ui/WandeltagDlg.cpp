@@ -30,7 +30,7 @@ CWandeltagDlg::CWandeltagDlg(OsLayer& os, QWidget* pParent)
     m_listFiles = ui.listFiles;
     m_editKorrektur = ui.editKorrektur;
     m_buttonBerechnen = ui.buttonBerechnen;
-    m_view.m_controls = {m_editVerzeichnis, m_comboFormat,    m_checkMitDateiname, m_editPostFix,
+    m_view.m_controls = {m_editVerzeichnis, m_comboFormat,   m_checkMitDateiname, m_editPostFix,
                          m_staticBeispiel,  m_editKorrektur, m_listFiles};
 
     // The template's order; the directory field's folder button follows its text.

@@ -36,9 +36,9 @@ public:
     {
         static int nCounter = 0;
         for (;;) {
-            m_path = fs::temp_directory_path() / ("wandeltag-dialogs-" +
-                                                  std::to_string(std::rand()) + "-" +
-                                                  std::to_string(++nCounter));
+            m_path =
+                fs::temp_directory_path() / ("wandeltag-dialogs-" + std::to_string(std::rand()) +
+                                             "-" + std::to_string(++nCounter));
             if (fs::create_directory(m_path))
                 break;
         }
@@ -140,8 +140,8 @@ public:
                 std::u16string_view strColumn3) override
     {
         EXPECT_TRUE(m_bFilling);
-        m_rows.push_back({std::u16string(strColumn1), std::u16string(strColumn2),
-                          std::u16string(strColumn3)});
+        m_rows.push_back(
+            {std::u16string(strColumn1), std::u16string(strColumn2), std::u16string(strColumn3)});
     }
     void EndRows() override
     {
@@ -210,10 +210,10 @@ struct FailingRenameOs : OsLayerWrapper {
 // Fails every write of a modification time as access denied.
 struct DeniedTimeOs : OsLayerWrapper {
     DeniedTimeOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
-                                int64_t) override
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name, int64_t) override
     {
-        return m_target.ErrorOf(OsErrorKind::accessDenied, dir.strPath + u"/" + std::u16string(name));
+        return m_target.ErrorOf(OsErrorKind::accessDenied,
+                                dir.strPath + u"/" + std::u16string(name));
     }
 };
 
@@ -273,9 +273,8 @@ TEST_F(JobDialogLogicTest, RenameOpensWithStoredSettingsAndOnePreview)
     EXPECT_FALSE(m_view.m_bChecked);
     EXPECT_EQ(m_view.Text(JobControl::correction), u"0");
     EXPECT_EQ(logic.m_nKorrekturzeit, 0);
-    EXPECT_EQ(m_view.m_headers,
-              (std::array<std::u16string, 3>{u"Änderungsdatum", u"Originaldateiname",
-                                              u"Neuer Dateiname"}));
+    EXPECT_EQ(m_view.m_headers, (std::array<std::u16string, 3>{
+                                    u"Änderungsdatum", u"Originaldateiname", u"Neuer Dateiname"}));
     EXPECT_EQ(m_view.Text(JobControl::countLine), Count(1));
     ASSERT_EQ(m_view.m_rows.size(), 1u);
     EXPECT_EQ(m_view.m_rows[0], (std::array<std::u16string, 3>{u"01.05.2012 14:03:09", u"a.jpg",
@@ -437,10 +436,9 @@ TEST_F(JobDialogLogicTest, SetDatePreviewFollowsTheCorrectionAndYesWritesTheTime
 
     m_view.m_answers = {MessageAnswer::yes};
     EXPECT_TRUE(logic.OnStart());
-    EXPECT_EQ(m_view.m_messages,
-              (std::vector<JobMessage>{
-                  Question(IDS_FRAGE_DATUM, m_files.Text()),
-                  Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
+    EXPECT_EQ(m_view.m_messages, (std::vector<JobMessage>{
+                                     Question(IDS_FRAGE_DATUM, m_files.Text()),
+                                     Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31.jpg"), 1348652911);  // 09:48:31
     EXPECT_EQ(m_files.LocalModTime("Thumbs.db"), kOldLocal);
 }
