@@ -36,6 +36,10 @@ struct JobMessage {
     bool operator==(const JobMessage&) const = default;
 };
 
+// The view calls the logic back for what the user does: a changed text or a click on the
+// check box (OnChanged), a picked pattern entry (OnPatternSelected), Start (OnStart, which
+// says whether the dialog closes), the calculator button (OnCalculate) and the folder button
+// (OnBrowse). It opens the dialog with OnInit, after its own styling.
 class JobDialogView {
 public:
     virtual ~JobDialogView() = default;

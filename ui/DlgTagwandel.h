@@ -29,16 +29,12 @@ public:
     explicit CDlgTagwandel(OsLayer& os, QWidget* pParent = nullptr);
     ~CDlgTagwandel() override;
 
-    // true loads the directory from the settings file into its field, false saves it there.
+    // The logic's own steps, open to the tests and benchmarks (see SetDateDialogLogic).
     void LoadSaveSettings(bool bLoad);
-    // Removes all rows and columns of the list and sets the three columns.
     void InitFileList();
-    // One run: the preview (true) or the job (false). Returns true when the run went
-    // through to the end; false when it stopped before the scan (no directory, No at the
-    // confirmation) or when the job ended early at a file (after the stop box).
     bool ProcessFiles(bool bPreview);
 
-    // The correction in seconds; refreshed from its field at every run, set by the calculator.
+    // The logic's correction in seconds.
     const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005

@@ -30,23 +30,14 @@ public:
     explicit CWandeltagDlg(OsLayer& os, QWidget* pParent = nullptr);
     ~CWandeltagDlg() override;
 
-    // true loads directory, pattern, fixed text and check box from the settings file into
-    // the controls (without rebuilding for the pattern and the check box); false saves them.
+    // The logic's own steps, open to the tests and benchmarks (see RenameDialogLogic).
     void LoadSaveSettings(bool bLoad);
-    // Empties the pattern box and fills it with the current time in the six patterns;
-    // entry 0 is selected.
     void FillFormatCombo();
-    // Removes all rows and columns of the list and sets the three columns.
     void InitFileList();
-    // One run: the preview (true) or the renaming (false). Returns true when the run went
-    // through to the end, false when it stopped before the scan (no directory, No at the
-    // confirmation).
     bool ProcessFiles(bool bPreview);
-    // The pattern index the box stands for: the entry whose text the box's field shows
-    // exactly, or -1 when the typed text matches no entry.
     int SelectedFormatIndex() const;
 
-    // The correction in seconds; refreshed from its field at every run, set by the calculator.
+    // The logic's correction in seconds.
     const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005
