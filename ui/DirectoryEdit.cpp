@@ -19,7 +19,12 @@ DirectoryEdit::DirectoryEdit(QWidget* pParent)
     setFocusProxy(m_pEdit);
     setSizePolicy(m_pEdit->sizePolicy());
     connect(m_pEdit, &QLineEdit::textChanged, this, &DirectoryEdit::textChanged);
-    connect(m_pButton, &QToolButton::clicked, this, &DirectoryEdit::Browse);
+    connect(m_pButton, &QToolButton::clicked, this, [this]() {
+        if (m_browseHandler)
+            m_browseHandler();
+        else
+            Browse();
+    });
 }
 
 QString DirectoryEdit::text() const
@@ -32,10 +37,20 @@ void DirectoryEdit::setText(const QString& text)
     m_pEdit->setText(text);
 }
 
+void DirectoryEdit::SetBrowseHandler(std::function<void()> fn)
+{
+    m_browseHandler = std::move(fn);
+}
+
+QString DirectoryEdit::PickFolder(const QString& strStart)
+{
+    return QFileDialog::getExistingDirectory(this, tr("Verzeichnis auswählen"), strStart,
+                                             QFileDialog::ShowDirsOnly);
+}
+
 void DirectoryEdit::Browse()
 {
-    const QString strPicked = QFileDialog::getExistingDirectory(
-        this, tr("Verzeichnis auswählen"), m_pEdit->text(), QFileDialog::ShowDirsOnly);
+    const QString strPicked = PickFolder(m_pEdit->text());
     if (!strPicked.isEmpty())
         m_pEdit->setText(strPicked);
 }

@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include "dialogs/SetDateDialogLogic.h"
 #include "ui/Dialog.h"
+#include "ui/QtJobDialogView.h"
 
 class CNeuListCtrl;
 class DirectoryEdit;
@@ -16,24 +18,24 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The dialog's window; what it does is SetDateDialogLogic's.
 class CDlgTagwandel : public CDialog {
     Q_OBJECT
+    QtJobDialogView m_view;
+    SetDateDialogLogic m_logic;
+
 public:
     // The dialog works on the files through os.
     explicit CDlgTagwandel(OsLayer& os, QWidget* pParent = nullptr);
     ~CDlgTagwandel() override;
 
-    // true loads the directory from the settings file into its field, false saves it there.
+    // The logic's own steps, open to the tests and benchmarks (see SetDateDialogLogic).
     void LoadSaveSettings(bool bLoad);
-    // Removes all rows and columns of the list and sets the three columns.
     void InitFileList();
-    // One run: the preview (true) or the job (false). Returns true when the run went
-    // through to the end; false when it stopped before the scan (no directory, No at the
-    // confirmation) or when the job ended early at a file (after the stop box).
     bool ProcessFiles(bool bPreview);
 
-    // The correction in seconds; refreshed from its field at every run, set by the calculator.
-    int32_t nKorrekturzeit = 0;
+    // The logic's correction in seconds.
+    const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005
     DirectoryEdit* m_editVerzeichnis = nullptr;  // 1000
@@ -49,10 +51,6 @@ protected:
     void OnOK() override;
 
 private:
-    void OnOptionChanged();
-    void OnBnClickedBerechnen();
-
     QFont m_font;  // the heading's
-    OsLayer& m_os;
     QIcon m_hIcon;
 };

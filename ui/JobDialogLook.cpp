@@ -7,10 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QSignalBlocker>
-
-#include "ui/DlgKorrekturzeit.h"
-#include "ui/MessageBox.h"
 
 namespace {
 
@@ -36,18 +32,6 @@ void StyleHeadingAndCount(QLabel* pHeading, QLabel* pCount, QFont& font)
     SetTextColor(pCount, kCountColor);
 }
 
-bool RunCalculator(QWidget* pOwner, bool bRenameMode, QLineEdit* pField, int32_t& nKorrekturzeit)
-{
-    CDlgKorrekturzeit dlg(pOwner);
-    dlg.m_bRenameMode = bRenameMode;
-    if (dlg.DoModal() != IDOK)
-        return false;
-    nKorrekturzeit = dlg.m_nKorrekturzeit;
-    const QSignalBlocker block(pField);  // the caller rebuilds once, not twice
-    pField->setText(QString::number(nKorrekturzeit));
-    return true;
-}
-
 DialogUnits::DialogUnits(const QWidget* pDialog)
 {
     const QFontMetrics fm(pDialog->font());
@@ -61,17 +45,4 @@ void DialogUnits::SizeCorrectionField(QLineEdit* pEdit) const
     pEdit->setMinimumWidth(
         std::max(X(52), fm.horizontalAdvance(QStringLiteral("-2147483648")) + 8));
     pEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void ShowIncompleteListing(QWidget* pOwner, QLabel* pCount, std::u16string_view dir,
-                           const ScanOutcome& scan, bool bPreview)
-{
-    if (!scan.bOpened || !scan.error.Failed())
-        return;
-    if (bPreview) {
-        pCount->setText(pCount->text() + QStringLiteral(" – nicht vollständig gelesen: ") +
-                        ToQString(scan.error.strText));
-        return;
-    }
-    AfxMessageBox(pOwner, IncompleteListingMessage(dir, scan.error), MB_OK | MB_ICONSTOP);
 }

@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include "dialogs/RenameDialogLogic.h"
 #include "ui/Dialog.h"
+#include "ui/QtJobDialogView.h"
 
 class CNeuListCtrl;
 class DirectoryEdit;
@@ -17,31 +19,26 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The dialog's window; what it does is RenameDialogLogic's.
 class CWandeltagDlg : public CDialog {
     Q_OBJECT
+    QtJobDialogView m_view;
+    RenameDialogLogic m_logic;
+
 public:
     // The dialog works on the files through os.
     explicit CWandeltagDlg(OsLayer& os, QWidget* pParent = nullptr);
     ~CWandeltagDlg() override;
 
-    // true loads directory, pattern, fixed text and check box from the settings file into
-    // the controls (without rebuilding for the pattern and the check box); false saves them.
+    // The logic's own steps, open to the tests and benchmarks (see RenameDialogLogic).
     void LoadSaveSettings(bool bLoad);
-    // Empties the pattern box and fills it with the current time in the six patterns;
-    // entry 0 is selected.
     void FillFormatCombo();
-    // Removes all rows and columns of the list and sets the three columns.
     void InitFileList();
-    // One run: the preview (true) or the renaming (false). Returns true when the run went
-    // through to the end, false when it stopped before the scan (no directory, No at the
-    // confirmation).
     bool ProcessFiles(bool bPreview);
-    // The pattern index the box stands for: the entry whose text the box's field shows
-    // exactly, or -1 when the typed text matches no entry.
     int SelectedFormatIndex() const;
 
-    // The correction in seconds; refreshed from its field at every run, set by the calculator.
-    int32_t nKorrekturzeit = 0;
+    // The logic's correction in seconds.
+    const int32_t& nKorrekturzeit = m_logic.m_nKorrekturzeit;
 
     QLabel* m_staticHeading = nullptr;           // 1005
     DirectoryEdit* m_editVerzeichnis = nullptr;  // 1000
@@ -60,12 +57,6 @@ protected:
     void OnOK() override;
 
 private:
-    void OnOptionChanged();
-    void OnFormatSelected();
-    void OnBnClickedBerechnen();
-
     QFont m_font;  // the heading's
-    OsLayer& m_os;
     QIcon m_hIcon;
-    int m_nFormatIndexShown = -2;  // the pattern of the last preview
 };

@@ -1,9 +1,11 @@
-// How often the job dialogs list their directory: once when they open, once per change,
-// once for a calculator result. A folder of many thousands of files must not be listed
-// again and again for one user action.
+// How often the job dialogs list their directory: once when they open, once per change, once
+// for a calculator result, once for a picked folder. A folder of many thousands of files must
+// not be listed again and again for one user action.
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
@@ -12,6 +14,7 @@
 #include "ui/DirectoryEdit.h"
 #include "ui/DlgKorrekturzeit.h"
 #include "ui/DlgTagwandel.h"
+#include "ui/NeuListCtrl.h"
 #include "ui/WandeltagDlg.h"
 
 namespace {
@@ -53,6 +56,37 @@ QList<int> CountListings(CountingOs& os)
     dlg.DoModal();
     return counts;
 }
+// Opens the dialog and picks strPicked with the directory field's folder button. Returns
+// the listings after opening and after the pick, the picker's start folder, the field's text
+// and the rows after the pick.
+template <class Dialog>
+QStringList PickFolder(CountingOs& os, const QString& strPicked)
+{
+    QStringList result;
+    Dialog dlg(os);
+    AnswerNextModal([&](QWidget* pModal) {
+        auto* pDlg = static_cast<Dialog*>(pModal);
+        const int nOpened = os.m_nListings;
+        QString strStart;
+        AnswerNextModal(
+            [&](QWidget* pPicker) {
+                auto* pFileDialog = qobject_cast<QFileDialog*>(pPicker);
+                if (!pFileDialog)
+                    return;
+                strStart = pFileDialog->directory().absolutePath();
+                pFileDialog->setDirectory(strPicked);
+                static_cast<QDialog*>(pFileDialog)->accept();
+            },
+            pModal);
+        pDlg->m_editVerzeichnis->browseButton()->click();
+        result << QString::number(nOpened) << QString::number(os.m_nListings) << strStart
+               << pDlg->m_editVerzeichnis->text()
+               << QString::number(pDlg->m_listFiles->GetItemCount());
+        pDlg->reject();
+    });
+    dlg.DoModal();
+    return result;
+}
 }  // namespace
 
 class RebuildCountTest : public QObject {
@@ -85,6 +119,22 @@ private slots:
     {
         CountingOs os;
         QCOMPARE(CountListings<CDlgTagwandel>(os), (QList<int>{1, 2, 3, 3600}));
+    }
+
+    // The picker opens at the field's folder; the picked one replaces it and is listed once.
+    void folderButton()
+    {
+        TempDir picked;
+        picked.AddFile("a.jpg", 1348649311);
+        picked.AddFile("b.jpg", 1348649311);
+        const QString strPicked = QString::fromStdString(picked.Path());
+        const QString strStart = QString::fromStdString(m_pFiles->Path());
+        const QStringList expected{QStringLiteral("1"), QStringLiteral("2"), strStart, strPicked,
+                                   QStringLiteral("2")};
+        CountingOs renameOs;
+        QCOMPARE(PickFolder<CWandeltagDlg>(renameOs, strPicked), expected);
+        CountingOs setDateOs;
+        QCOMPARE(PickFolder<CDlgTagwandel>(setDateOs, strPicked), expected);
     }
 
 private:

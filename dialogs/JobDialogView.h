@@ -1,0 +1,80 @@
+// What a job dialog's window offers the dialog logic: its controls' texts and states, the
+// list, message boxes, the calculator and the folder picker. Each toolkit implements it once
+// per job dialog and reports the user's actions to the logic; the logic decides the rest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The controls the logic reads or sets. A dialog has only those its job uses: the rename
+// dialog all of them, the set-date dialog the directory, the count line and the correction.
+enum class JobControl {
+    directory,   // the directory field
+    pattern,     // the pattern box: an editable box of the six patterns
+    withName,    // the check box "with the old file name"
+    postFix,     // the fixed-text field
+    countLine,   // the count line above the list
+    correction,  // the correction field, in seconds
+};
+
+enum class MessageButtons { ok, yesNo };
+enum class MessageIcon { exclamation, question, stop };
+enum class MessageAnswer { ok, yes, no };
+
+// A modal box with the program's name as caption, owned by the dialog.
+struct JobMessage {
+    std::u16string strText;  // ready to show: undecodable bytes already replaced
+    MessageButtons buttons = MessageButtons::ok;
+    MessageIcon icon = MessageIcon::exclamation;
+    // Yes/No only: No is the default button, so Enter does not confirm.
+    bool bDefaultNo = false;
+
+    bool operator==(const JobMessage&) const = default;
+};
+
+// The view calls the logic back for what the user does: a changed text or a click on the
+// check box (OnChanged), a picked pattern entry (OnPatternSelected), Start (OnStart, which
+// says whether the dialog closes), the calculator button (OnCalculate) and the folder button
+// (OnBrowse). It opens the dialog with OnInit, after its own styling.
+class JobDialogView {
+public:
+    virtual ~JobDialogView() = default;
+
+    // A field's text, the pattern box's field as shown (picked or typed), the count line's.
+    virtual std::u16string ControlText(JobControl control) const = 0;
+    // Sets a text. The view never reports a text the logic set as a change of the user's:
+    // the logic rebuilds when it means to.
+    virtual void SetControlText(JobControl control, std::u16string_view text) = 0;
+
+    // The check box's state; setting it is no change of the user's either.
+    virtual bool IsChecked(JobControl control) const = 0;
+    virtual void SetChecked(JobControl control, bool bChecked) = 0;
+
+    // The pattern box: replaces all entries and selects entry 0; selects an entry (its text
+    // goes into the field); the selected entry, or -1. None of these is a change of the
+    // user's.
+    virtual void SetEntries(JobControl control, const std::vector<std::u16string>& entries) = 0;
+    virtual void SelectEntry(JobControl control, int nIndex) = 0;
+    virtual int SelectedEntry(JobControl control) const = 0;
+
+    // The list: SetColumns removes all rows and columns and sets three left-aligned columns.
+    // Rows come between BeginRows and EndRows, which may show them all at once; a folder
+    // may give a hundred thousand.
+    virtual void SetColumns(const std::array<std::u16string_view, 3>& headers) = 0;
+    virtual void BeginRows() = 0;
+    virtual void AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                        std::u16string_view strColumn3) = 0;
+    virtual void EndRows() = 0;
+
+    // Shows a modal box and returns the button pressed; closing a Yes/No box counts as No.
+    virtual MessageAnswer ShowMessage(const JobMessage& message) = 0;
+    // Runs the calculator modally over the dialog (its texts for the rename job or the
+    // set-date job); its correction in seconds on OK, nothing on cancel.
+    virtual std::optional<int32_t> RunCalculator(bool bRenameJob) = 0;
+    // Opens the folder picker at strStart; the picked folder, nothing on cancel.
+    virtual std::optional<std::u16string> PickFolder(std::u16string_view strStart) = 0;
+};

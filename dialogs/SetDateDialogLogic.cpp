@@ -1,0 +1,69 @@
+// The set-date dialog's logic.
+#include "dialogs/SetDateDialogLogic.h"
+
+#include <functional>
+
+#include "codec/Utf16.h"
+#include "core/Profile.h"
+#include "core/SetDateJob.h"
+#include "core/StringTable.h"
+#include "core/TextFormat.h"
+
+namespace {
+
+constexpr char16_t kSection[] = u"Tagwandel";
+constexpr char16_t kKeyVerz[] = u"Verz";
+
+// Fills the list and the count line from the job's report.
+class ListSink : public SetDateSink {
+public:
+    ListSink(JobDialogView& view, std::function<void(size_t)> showCount)
+        : m_view(view), m_showCount(std::move(showCount))
+    {
+    }
+
+    void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
+    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
+    {
+        m_view.AddRow(DisplayText(record.m_strName), strDate, bOk ? u"Ok" : u"Fehler");
+    }
+
+private:
+    JobDialogView& m_view;
+    std::function<void(size_t)> m_showCount;
+};
+
+}  // namespace
+
+void SetDateDialogLogic::LoadSaveSettings(bool bLoad)
+{
+    if (bLoad)
+        m_view.SetControlText(JobControl::directory, GetProfileString(m_os, kSection, kKeyVerz));
+    else
+        WriteProfileString(m_os, kSection, kKeyVerz, m_view.ControlText(JobControl::directory));
+}
+
+std::array<std::u16string_view, 3> SetDateDialogLogic::Columns() const
+{
+    return {u"Dateiname", u"gebildetes Änderungsdatum", u"Status"};
+}
+
+std::u16string SetDateDialogLogic::Confirmation(std::u16string_view dir) const
+{
+    return FormatText(LoadStringText(IDS_FRAGE_DATUM), {dir});
+}
+
+JobDialogLogic::PassResult SetDateDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
+{
+    ListSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
+    const SetDateResult result = ProcessSetDateJob(m_os, dir, m_nKorrekturzeit, mode, sink);
+
+    PassResult pass;
+    pass.scan = result.scan;
+    pass.bStopped = result.bStopped;
+    pass.strStopReason = result.strStopReason;
+    pass.strDone =
+        FormatText(LoadStringText(IDS_FERTIG_DATUM),
+                   {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});
+    return pass;
+}
