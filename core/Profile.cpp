@@ -143,6 +143,11 @@ void SetProfileName(std::u16string strPath)
     g_strProfileName = std::move(strPath);
 }
 
+bool IsProfileReadable(OsLayer& os)
+{
+    return !g_strProfileName.empty() && ReadText(os, g_strProfileName).has_value();
+}
+
 std::u16string GetProfileString(OsLayer& os, std::u16string_view section, std::u16string_view key,
                                 std::u16string_view strDefault)
 {

@@ -39,6 +39,10 @@ const std::u16string& GetProfileName();
 // Puts a path in place directly (tests).
 void SetProfileName(std::u16string strPath);
 
+// True when the settings file can be read now: it is missing (no settings yet) or readable.
+// False when it exists but cannot be read, or there is no settings file at all.
+bool IsProfileReadable(OsLayer& os);
+
 // Reads a string value; the default when the file, the section or the key is missing.
 // Values arrive cut to 4095 characters.
 std::u16string GetProfileString(OsLayer& os, std::u16string_view section, std::u16string_view key,

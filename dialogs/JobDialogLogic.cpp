@@ -2,6 +2,7 @@
 #include "dialogs/JobDialogLogic.h"
 
 #include "codec/Utf16.h"
+#include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 
@@ -16,6 +17,9 @@ void JobDialogLogic::OnInit()
 {
     // The pattern box is filled first, so the stored pattern selects one of its entries.
     FillControls();
+    // Values that could not be read show as the defaults; saving those later, when the file
+    // can be read again, would overwrite what the user had stored. So nothing is saved then.
+    m_bSettingsLoaded = IsProfileReadable(m_os);
     LoadSaveSettings(true);
     InitFileList();
     // The correction starts at 0 every time and is never stored.
@@ -31,7 +35,8 @@ void JobDialogLogic::OnChanged()
 
 bool JobDialogLogic::OnStart()
 {
-    LoadSaveSettings(false);
+    if (m_bSettingsLoaded)
+        LoadSaveSettings(false);
     return ProcessFiles(false);
 }
 

@@ -51,6 +51,8 @@ public:
     // The correction in seconds: read from its field at every pass, set by the calculator,
     // 0 at opening.
     int32_t m_nKorrekturzeit = 0;
+    // The settings could be read when the dialog opened; otherwise Start saves nothing.
+    bool m_bSettingsLoaded = true;
 
 protected:
     // How one pass of the job went, for the boxes after it.

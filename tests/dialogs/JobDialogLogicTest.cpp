@@ -379,6 +379,37 @@ TEST_F(JobDialogLogicTest, StartSavesFirstThenAsksAndRunsOnlyOnYes)
     }
 }
 
+// The settings could not be read when the dialog opened (the file was locked a moment, say):
+// the dialog shows the defaults, and Start must not save them over what is stored.
+TEST_F(JobDialogLogicTest, SettingsThatCouldNotBeReadAreNeverSavedOver)
+{
+    struct UnreadableOnce : OsLayerWrapper {
+        UnreadableOnce() : OsLayerWrapper(SystemOsLayer()) {}
+        OsError ReadFile(std::u16string_view path, std::string& data, size_t nMax) override
+        {
+            if (bFail)
+                return m_target.ErrorOf(OsErrorKind::sharingViolation, path);
+            return m_target.ReadFile(path, data, nMax);
+        }
+        bool bFail = true;
+    } os;
+    WriteProfileString(m_os, u"Tagwandel", u"Verz", u"/gespeichert");
+    SetDateDialogLogic logic(os, m_view);
+    logic.OnInit();
+    EXPECT_EQ(m_view.Text(JobControl::directory), u"");
+    os.bFail = false;
+    EXPECT_FALSE(logic.OnStart());  // empty directory: 201, stays open
+    EXPECT_EQ(Stored(u"Tagwandel", u"Verz"), u"/gespeichert");
+
+    // Read at opening: Start saves as always.
+    FakeView view;
+    SetDateDialogLogic readable(os, view);
+    readable.OnInit();
+    view.m_texts[JobControl::directory] = u"";
+    readable.OnStart();
+    EXPECT_EQ(Stored(u"Tagwandel", u"Verz"), u"");
+}
+
 TEST_F(JobDialogLogicTest, EmptyDirectoryAtStartSays201AndStaysOpen)
 {
     WriteProfileString(m_os, u"Tagwandel", u"Verz", u"alt");
