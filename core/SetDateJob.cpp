@@ -74,7 +74,6 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
-    std::u16string path;
     for (size_t i = 0; i < records.GetSize(); ++i) {
         const RescureData& record = records[i];
         auto countError = [&]() {
@@ -93,19 +92,14 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        path.assign(record.m_strPath.Text());
-        path.append(record.m_strName);
+        // Whether the file is still there and may be written is left to the write itself
+        // where it can answer: it fails for a file that is gone, one of another user, one on
+        // a read-only file system. Only its owner could set the times of a read-only file,
+        // and the listing's status has marked such a file already. The rare cases that end
+        // the run ask the disk once more, so that a file gone meanwhile counts as an error
+        // there too, exactly as if every file had been checked before its date: the outcomes
+        // keep the order gone, date out of range, refused.
 
-        // The access check also tells whether the file is still there, so the job needs no
-        // status read of its own (the scan has just read every status; one system call less
-        // per file is much of the job's cost beyond the write itself). Its verdict on writing
-        // is acted on only after the date has been found writable, so the outcomes keep the
-        // order gone, date out of range, refused.
-        const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
-        if (IsGone(access)) {
-            countError();
-            continue;
-        }
         // A correction can move a date out of the years 100 to 9999; such a date has no
         // calendar parts, so there is nothing to write.
         SYSTEMTIME st;
@@ -117,7 +111,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         if (stamp.error != TimeStampError::none) {
             // Both errors name an argument the time stamp cannot take; a field out of range
             // cannot come from a split value, so one text serves both.
-            stop(os.ErrorOf(OsErrorKind::invalidArgument, path).strText);
+            if (IsGone(os.CheckWritable(directory.Handle(), record.m_strName))) {
+                countError();
+                continue;
+            }
+            stop(os.ErrorOf(OsErrorKind::invalidArgument, record.FullPath()).strText);
             break;
         }
         // 0 is the conversion's answer for a year before 1900: nothing to write.
@@ -126,17 +124,27 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             continue;
         }
 
-        // A read-only file is refused even where its owner could change its times.
-        OsError error = access;
-        if (!error.Failed())
-            error = os.SetModificationTime(directory.Handle(), record.m_strName,
-                                           UtcSecondsFromLocal(st, nUtcOffsetNow));
+        // A read-only file is refused even where its owner could change its times; the check
+        // on disk decides, as the file may have changed since the listing.
+        if (record.m_bReadOnly) {
+            const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
+            if (IsGone(access)) {
+                countError();
+                continue;
+            }
+            if (access.Failed()) {
+                stop(StopReason(access, record.FullPath()));
+                break;
+            }
+        }
+        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName,
+                                                     UtcSecondsFromLocal(st, nUtcOffsetNow));
         if (error.Failed()) {
             if (IsGone(error)) {
                 countError();
                 continue;
             }
-            stop(StopReason(error, path));
+            stop(StopReason(error, record.FullPath()));
             break;
         }
         ++result.nChanged;
