@@ -107,7 +107,13 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        const TimeStampResult stamp = TimeStampFromSystemTime(os, st);
+        // Whether the time stamp can hold the date is the zone's rule at that date to answer
+        // (mktime). A date of the years 1971 to 2999 lies inside the stamp's range (1970 to
+        // 3000 UTC) whatever the zone's offset, so only dates outside them ask: the question
+        // costs a conversion per file that the write itself does not need.
+        const bool bSurelyInRange = st.wYear > 1970 && st.wYear < 3000;
+        const TimeStampResult stamp = bSurelyInRange ? TimeStampResult{1, TimeStampError::none}
+                                                     : TimeStampFromSystemTime(os, st);
         if (stamp.error != TimeStampError::none) {
             // Both errors name an argument the time stamp cannot take; a field out of range
             // cannot come from a split value, so one text serves both.
