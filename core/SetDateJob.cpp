@@ -31,6 +31,28 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
     }
 }
 
+// The scan as ScanDirectory makes it, except that each record's modification time stays
+// invalid: this job reads its dates from the names and never shows a file's time. Converting
+// the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
+// files, a run that stays above its floor by less than the two system calls per file explain.
+OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
+                  RescureDataArray& records)
+{
+    std::u16string prefixText(dirText);
+    prefixText.push_back(os.Traits().paths.cSeparator);
+    const SharedText prefix(std::move(prefixText));
+    return os.ListDirectory(dir, [&](DirEntry& entry) {
+        if (entry.bDirectory)
+            return;
+        RescureData record;
+        record.m_strPath = prefix;
+        record.m_strName = std::move(entry.strName);
+        record.m_dtModified.SetStatus(CDateValue::invalid);
+        record.m_bReadOnly = entry.bReadOnly;
+        records.Add(std::move(record));
+    });
+}
+
 }  // namespace
 
 bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value)
@@ -52,7 +74,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
     if (result.scan.bOpened)
-        result.scan.error = ScanDirectory(os, directory.Handle(), dir, records);
+        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
