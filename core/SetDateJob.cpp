@@ -34,7 +34,7 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
 // The scan as ScanDirectory makes it, except that each record's modification time stays
 // invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
-// files, a run that stays above its floor by less than the two system calls per file explain.
+// files.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
                   RescureDataArray& records)
 {
