@@ -47,7 +47,10 @@ std::u16string SwappedCase(std::u16string_view name)
 // Invariant for each target T with a chain: every counter k in [1, nNext) that is not in
 // holes names a taken variant. A variant whose file is renamed away becomes a hole.
 // Searching the smallest hole first, then upward from nNext, therefore finds the same first
-// free counter as testing every counter from 1.
+// free counter as testing every counter from 1. Without the chains n files of one second
+// would test 1 + 2 + ... + n counters; with them 5,000 files of one second take as long as
+// 5,000 of distinct seconds (1.03 in bench/RenameBench, "run sharing one second / distinct
+// seconds").
 class DirectoryNames {
 public:
     DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected) : m_os(os), m_dir(dir)
@@ -200,8 +203,7 @@ private:
     std::u16string m_variant;      // the counter variant FindFree is looking at
     std::u16string m_freedTarget;  // reused buffers of Free
     std::u16string m_freedVariant;
-    // Every name known in the directory. An open-addressing table: a pass looks up every
-    // file's name a few times, and nodes of their own would cost an allocation each.
+    // Every name known in the directory; the keys are the records' names or m_texts.
     boost::unordered_flat_map<std::u16string_view, Entry, std::hash<std::u16string_view>> m_names;
     std::deque<std::u16string> m_texts;  // texts of names not owned by a record
     // The counter chains of the targets found taken, indexed by their names' entries.
