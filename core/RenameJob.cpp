@@ -3,9 +3,10 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <vector>
@@ -97,7 +98,7 @@ public:
         Entry& entry = m_names.find(std::u16string_view(target))->second;
         if (entry.nChain == 0) {
             m_chains.emplace_back();
-            entry.nChain = m_chains.size();
+            entry.nChain = static_cast<uint32_t>(m_chains.size());
         }
         const size_t nChain = entry.nChain - 1;
         Chain& chain = m_chains[nChain];  // no chain is added below, so this stays valid
@@ -165,8 +166,8 @@ public:
 
 private:
     struct Entry {
-        bool bTaken = true;  // false: renamed away in this pass, not taken since
-        size_t nChain = 0;   // 1 + index of the name's counter chain; 0: none
+        bool bTaken = true;   // false: renamed away in this pass, not taken since
+        uint32_t nChain = 0;  // 1 + index of the name's counter chain; 0: none
     };
     struct Chain {
         uint64_t nNext = 1;
@@ -194,7 +195,10 @@ private:
             it->second.bTaken = bTaken;
             return;
         }
-        m_names.emplace(m_texts.emplace_back(name), Entry{bTaken, 0});
+        auto* pText = static_cast<char16_t*>(
+            m_texts.allocate(name.size() * sizeof(char16_t), alignof(char16_t)));
+        std::copy(name.begin(), name.end(), pText);
+        m_names.emplace(std::u16string_view(pText, name.size()), Entry{bTaken, 0});
     }
 
     OsLayer& m_os;
@@ -205,7 +209,10 @@ private:
     std::u16string m_freedVariant;
     // Every name known in the directory; the keys are the records' names or m_texts.
     boost::unordered_flat_map<std::u16string_view, Entry, std::hash<std::u16string_view>> m_names;
-    std::deque<std::u16string> m_texts;  // texts of names not owned by a record
+    // Texts of names not owned by a record, end to end in a few large blocks: with a string
+    // of its own per name the peak memory of a dry run of 1,000,000 files was 358 MB instead
+    // of 241 MB.
+    std::pmr::monotonic_buffer_resource m_texts;
     // The counter chains of the targets found taken, indexed by their names' entries.
     std::vector<Chain> m_chains;
 };
