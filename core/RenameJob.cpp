@@ -210,8 +210,8 @@ private:
     // Every name known in the directory; the keys are the records' names or m_texts.
     boost::unordered_flat_map<std::u16string_view, Entry, std::hash<std::u16string_view>> m_names;
     // Texts of names not owned by a record, end to end in a few large blocks: with a string
-    // of its own per name the peak memory of a dry run of 1,000,000 files was 358 MB instead
-    // of 241 MB.
+    // of its own per name the peak memory of "wandeltag-cli rename --dry-run" over 1,000,000
+    // files was 358 MB, with the blocks 279 MB.
     std::pmr::monotonic_buffer_resource m_texts;
     // The counter chains of the targets found taken, indexed by their names' entries.
     std::vector<Chain> m_chains;
