@@ -1,5 +1,5 @@
 // The rename job's preview and run against bare system-call loops over the same directory:
-// the preview against readdir + stat + one lstat per file, the run against readdir + stat +
+// the preview against readdir + stat + one lstat per file, the run against readdir +
 // renameat2, and a run in which every file shares one second against one with distinct
 // seconds.
 #include <benchmark/benchmark.h>
@@ -130,37 +130,28 @@ void BM_RenameRunSharedSecond(benchmark::State& state)
     RenameRun(state, Seconds::shared);
 }
 
-// The least a run must do: list, read each status, rename each file without replacing.
-void BM_PlainReaddirStatRenameat2(benchmark::State& state)
+// The least a run must do: list the names and rename each file without replacing.
+void BM_PlainReaddirRenameat2(benchmark::State& state)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const std::string dir = g_files.Root() + "/run";
-    std::string from;
     std::string to;
     for (auto _ : state) {
         FillRunDirectory(dir, nFiles, Seconds::pairs);
         const auto start = std::chrono::steady_clock::now();
-        DIR* pDir = opendir(dir.c_str());
-        if (!pDir) {
+        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
+            if (pName[0] == '2')
+                return;  // renamed already, met again by the listing
+            to.assign("2012.05.01_14.03.09_");
+            to.append(pName);
+            benchmark::DoNotOptimize(
+                syscall(SYS_renameat2, dirFd, pName, dirFd, to.c_str(), RENAME_NOREPLACE));
+        });
+        const auto stop = std::chrono::steady_clock::now();
+        if (!bOpened) {
             state.SkipWithError("opendir failed");
             break;
         }
-        while (const dirent* e = readdir(pDir)) {
-            if (e->d_name[0] == '.' || e->d_name[0] == '2')
-                continue;
-            struct stat st;
-            benchmark::DoNotOptimize(fstatat(dirfd(pDir), e->d_name, &st, 0));
-            from.assign(dir);
-            from.push_back('/');
-            from.append(e->d_name);
-            to.assign(dir);
-            to.append("/2012.05.01_14.03.09_");
-            to.append(e->d_name);
-            benchmark::DoNotOptimize(syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD,
-                                             to.c_str(), RENAME_NOREPLACE));
-        }
-        closedir(pDir);
-        const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
     state.SetItemsProcessed(state.iterations() * nFiles);
@@ -168,11 +159,19 @@ void BM_PlainReaddirStatRenameat2(benchmark::State& state)
 
 BENCHMARK(BM_RenamePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStatLstat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A run refills its directory before each iteration, which at 100,000 files takes seconds:
+// there one iteration per repetition.
 BENCHMARK(BM_RenameRun)->Arg(10000)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReaddirStatRenameat2)
+BENCHMARK(BM_PlainReaddirRenameat2)
     ->Arg(10000)
     ->UseManualTime()
     ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameRun)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirRenameat2)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameRunSharedSecond)
     ->Arg(5000)
@@ -193,8 +192,8 @@ int main(int argc, char** argv)
     // their real time counts.
     return RunBenchmarks(
         argc, argv,
-        {{"BM_RenamePreview", "BM_PlainReaddirStatLstat", "preview / readdir+stat+lstat", "1.3"},
-         {"BM_RenameRun", "BM_PlainReaddirStatRenameat2", "run / readdir+stat+renameat2", "1.5",
+        {{"BM_RenamePreview", "BM_PlainReaddirStatLstat", "preview / readdir+stat+lstat", "0.6"},
+         {"BM_RenameRun", "BM_PlainReaddirRenameat2", "run / readdir+renameat2", "1.5",
           RatioTimes::realOnly},
          {"BM_RenameRunSharedSecond", "BM_RenameRunDistinctSeconds",
           "run sharing one second / distinct seconds", "3.0", RatioTimes::realOnly}});

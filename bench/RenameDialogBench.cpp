@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     const int nResult = RunBenchmarks(
         argc, argv,
         {{"BM_DialogPreviewRebuild", "BM_PlainReaddirStatLstat",
-          "dialog rebuild / readdir+stat+lstat", "2.0", RatioTimes::plain}});
+          "dialog rebuild / readdir+stat+lstat", "2.0", RatioTimes::realOnly}});
     unlink(settings.c_str());
     return nResult;
 }

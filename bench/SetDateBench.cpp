@@ -1,5 +1,5 @@
 // The set-date job's preview and run against bare system-call loops over the same directory:
-// the preview against readdir + stat, the run against readdir + stat + utimensat.
+// the preview against readdir + stat, the run against readdir + utimensat.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -74,40 +74,16 @@ void BM_PlainReaddirStat(benchmark::State& state)
     PlainReaddirStat(state, Directory(static_cast<int>(state.range(0))));
 }
 
-// The least a run must do: list, read each status, write each modification time.
-void BM_PlainReaddirStatUtimensat(benchmark::State& state)
+// The least a run must do: list the names and write each modification time.
+void BM_PlainReaddirUtimensat(benchmark::State& state)
 {
-    const int nFiles = static_cast<int>(state.range(0));
-    const std::string dir = Directory(nFiles);
-    std::string path;
-    int64_t nTime = 1348652911;
-    for (auto _ : state) {
-        DIR* pDir = opendir(dir.c_str());
-        if (!pDir) {
-            state.SkipWithError("opendir failed");
-            break;
-        }
-        while (const dirent* e = readdir(pDir)) {
-            if (e->d_name[0] == '.')
-                continue;
-            path.assign(dir);
-            path.push_back('/');
-            path.append(e->d_name);
-            struct stat st;
-            benchmark::DoNotOptimize(stat(path.c_str(), &st));
-            benchmark::DoNotOptimize(st);
-            const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(++nTime), 0}};
-            benchmark::DoNotOptimize(utimensat(AT_FDCWD, path.c_str(), times, 0));
-        }
-        closedir(pDir);
-    }
-    state.SetItemsProcessed(state.iterations() * nFiles);
+    PlainReaddirUtimensat(state, Directory(static_cast<int>(state.range(0))));
 }
 
 BENCHMARK(BM_SetDatePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDateRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReaddirStatUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -116,6 +92,6 @@ int main(int argc, char** argv)
     return RunBenchmarks(argc, argv,
                          {{"BM_SetDatePreview", "BM_PlainReaddirStat", "preview / readdir+stat",
                            "2.00"},
-                          {"BM_SetDateRun", "BM_PlainReaddirStatUtimensat",
-                           "run / readdir+stat+utimensat", "1.50"}});
+                          {"BM_SetDateRun", "BM_PlainReaddirUtimensat",
+                           "run / readdir+utimensat", "1.50"}});
 }

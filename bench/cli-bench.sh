@@ -5,11 +5,14 @@
 #
 #   bench/cli-bench.sh [path/to/wandeltag-cli] [repetitions]
 #
-# Floors: rename --dry-run = readdir + stat + lstat of the target; set-date --dry-run =
-# readdir + stat; set-date run = readdir + stat + utimensat; rename run = readdir + stat +
-# renameat2. Each timing includes starting the process, for the floor as for the program.
-# The best of the repetitions counts. Targets: within 1.5 x the floor at 100,000 files,
-# peak memory under 50 MB.
+# Floors, the loops a careful C programmer would write, the directory opened once and every
+# call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
+# set-date --dry-run = readdir + stat; set-date run = readdir + utimensat; rename run =
+# readdir + renameat2. Each timing includes starting the process, for the floor as for the
+# program. One untimed pair warms up, then floor and program take turns (default 5 times);
+# the ratio is that of the medians, with the lowest and highest ratio of one pair beside it.
+# Targets: set-date and rename within 1.5 x the floor, the rename preview within 0.6 x, peak
+# memory under 50 MB.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +23,7 @@ if [[ -z $cli ]]; then
     done
 fi
 [[ -n $cli && -x $cli ]] || { echo "wandeltag-cli nicht gefunden; Pfad als erstes Argument angeben" >&2; exit 2; }
-reps=${2:-3}
+reps=${2:-5}
 compiler=$(command -v cc || command -v gcc || command -v g++) || { echo "kein C-Compiler" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wandeltag-bench-XXXXXX")
@@ -102,8 +105,22 @@ int main(int argc, char **argv)
     size_t count = 0, cap = 0;
     char **names = NULL;
     struct dirent *e;
+    time_t stamp = 1299283200;
     while ((e = readdir(d))) {
-        if (is_dot(e->d_name)) continue;
+        if (is_dot(e->d_name) || e->d_type == DT_DIR) continue;
+        if (!strcmp(mode, "utime")) {
+            struct timespec ts[2] = {{0, UTIME_OMIT}, {stamp++, 0}};
+            if (utimensat(dfd, e->d_name, ts, 0) != 0) return 1;
+            continue;
+        }
+        if (!strcmp(mode, "rename")) {
+            if (count == cap) {
+                cap = cap ? cap * 2 : 1024;
+                names = realloc(names, cap * sizeof *names);
+            }
+            names[count++] = strdup(e->d_name);
+            continue;
+        }
         struct stat st;
         if (fstatat(dfd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
         if (!strcmp(mode, "scan-lstat")) {
@@ -114,15 +131,6 @@ int main(int argc, char **argv)
             strftime(target, sizeof target, "%Y%m%d%H%M%S.x", &tm);
             struct stat tst;
             fstatat(dfd, target, &tst, AT_SYMLINK_NOFOLLOW);
-        } else if (!strcmp(mode, "utime")) {
-            struct timespec ts[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, 0}};
-            if (utimensat(dfd, e->d_name, ts, 0) != 0) return 1;
-        } else if (!strcmp(mode, "rename")) {
-            if (count == cap) {
-                cap = cap ? cap * 2 : 1024;
-                names = realloc(names, cap * sizeof *names);
-            }
-            names[count++] = strdup(e->d_name);
         }
     }
     /* rename: every file gets "x" put before its name or taken away, never replacing. */
@@ -150,34 +158,48 @@ measure() {
     fi
 }
 
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 
 # The machine may be shared, so besides the wall time the CPU time (user + system) of the
 # same runs is compared: it does not count time spent waiting for a processor.
-report() {
-    local label=$1 n=$2 fw=$3 cw=$4 fc=$5 cc=$6 rss=$7
-    awk -v l="$label" -v n="$n" -v fw="$fw" -v cw="$cw" -v fc="$fc" -v cc="$cc" -v r="$rss" 'BEGIN {
-        printf "%-18s %6d  wall %7.3f / %7.3f s = %5.2f   cpu %7.3f / %7.3f s = %5.2f   peak %5.1f MB\n",
-               l, n, cw, fw, cw / fw, cc, fc, cc / fc, r / 1024 }'
-}
+# stats VALUES...: "median low high" of the numbers.
+stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
 
-# run_pair LABEL N "FLOOR ARGS" CLI_ARGS...: alternates floor and program reps times.
+# run_pair LABEL N "FLOOR ARGS" CLI_ARGS...: one untimed pair, then floor and program in turn
+# reps times.
 run_pair() {
     local label=$1 n=$2 floor_args=$3
     shift 3
-    local fw= cw= fc= cc= peak=
+    local fws=() cws=() fcs=() ccs=() rw=() rc=() peak=
+    # shellcheck disable=SC2086
+    measure "$floor" $floor_args
+    measure "$cli" "$@"
     for ((r = 0; r < reps; ++r)); do
         # shellcheck disable=SC2086
         measure "$floor" $floor_args
-        fw=$(min "$m_time" "$fw"); fc=$(min "$m_cpu" "$fc")
+        local fw=$m_time fc=$m_cpu
         measure "$cli" "$@"
-        cw=$(min "$m_time" "$cw"); cc=$(min "$m_cpu" "$cc"); peak=$(max "$m_rss" "$peak")
+        fws+=("$fw"); fcs+=("$fc"); cws+=("$m_time"); ccs+=("$m_cpu")
+        rw+=("$(awk -v a="$m_time" -v b="$fw" 'BEGIN { print a / b }')")
+        rc+=("$(awk -v a="$m_cpu" -v b="$fc" 'BEGIN { print (b > 0 ? a / b : 0) }')")
+        peak=$(max "$m_rss" "$peak")
     done
-    report "$label" "$n" "$fw" "$cw" "$fc" "$cc" "$peak"
+    local fw cw fc cc srw src
+    read -r fw _ _ <<<"$(stats "${fws[@]}")"
+    read -r cw _ _ <<<"$(stats "${cws[@]}")"
+    read -r fc _ _ <<<"$(stats "${fcs[@]}")"
+    read -r cc _ _ <<<"$(stats "${ccs[@]}")"
+    srw=$(stats "${rw[@]}")
+    src=$(stats "${rc[@]}")
+    awk -v l="$label" -v n="$n" -v fw="$fw" -v cw="$cw" -v fc="$fc" -v cc="$cc" -v r="$peak" \
+        -v srw="$srw" -v src="$src" 'BEGIN {
+        split(srw, w, " "); split(src, c, " ")
+        printf "%-18s %6d  wall %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   cpu %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   peak %5.1f MB\n",
+               l, n, cw, fw, cw / fw, w[2], w[3], cc, fc, cc / fc, c[2], c[3], r / 1024 }'
 }
 
-echo "wandeltag-cli: $cli, best of $reps"
+echo "wandeltag-cli: $cli, Median aus $reps Paaren (Spanne: niedrigstes-höchstes Verhältnis eines Paars)"
 echo "Verhältnis = wandeltag-cli / Boden (floor), gleiche Läufe, gleiches Verzeichnis"
 echo "Verzeichnis:   $work ($(df -T "$work" | awk 'NR==2 { print $2 }'))"
 for n in 10000 100000; do

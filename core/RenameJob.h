@@ -73,8 +73,9 @@ struct RenameJobResult {
 // a taken name whose stem or extension is too long for a counter fails with the system's
 // text for a name that is too long.
 //
-// A name is free when it is neither in the directory as the earlier records of this pass
-// have left it nor found on disk. The preview is a dry run of exactly these steps, so each
+// A name is free when it is not in the directory as the listing and the earlier records of
+// this pass have left it; on a folder that folds case (detected once per pass) it must also
+// not be found on disk. The preview is a dry run of exactly these steps, so each
 // row names the file the run will produce while nothing else changes the directory. The run
 // renames without ever replacing: when another program has taken a name in the meantime, the
 // next counter is tried; any other failure leaves that file as it is and the run goes on.

@@ -26,6 +26,7 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         RescureData record;
         record.m_strPath = prefix;
         record.m_strName = std::move(entry.strName);
+        record.m_bReadOnly = entry.bReadOnly;
         FILETIME ft;
         if (!entry.bTimeValid || !FileTimeFromUnix(entry.nModSeconds, entry.nModNanoseconds, ft) ||
             !record.m_dtModified.FromFileTime(ft, nOffset))

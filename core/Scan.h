@@ -53,6 +53,7 @@ struct RescureData {
                                // the same text for every record of one scan
     std::u16string m_strName;  // the name as listed
     CDateValue m_dtModified;   // local modification time, whole seconds; invalid if unreadable
+    bool m_bReadOnly = false;  // the listing's DirEntry::bReadOnly
 
     std::u16string FullPath() const { return m_strPath + m_strName; }
 };

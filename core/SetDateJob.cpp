@@ -31,6 +31,28 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
     }
 }
 
+// The scan as ScanDirectory makes it, except that each record's modification time stays
+// invalid: this job reads its dates from the names and never shows a file's time. Converting
+// the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
+// files.
+OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
+                  RescureDataArray& records)
+{
+    std::u16string prefixText(dirText);
+    prefixText.push_back(os.Traits().paths.cSeparator);
+    const SharedText prefix(std::move(prefixText));
+    return os.ListDirectory(dir, [&](DirEntry& entry) {
+        if (entry.bDirectory)
+            return;
+        RescureData record;
+        record.m_strPath = prefix;
+        record.m_strName = std::move(entry.strName);
+        record.m_dtModified.SetStatus(CDateValue::invalid);
+        record.m_bReadOnly = entry.bReadOnly;
+        records.Add(std::move(record));
+    });
+}
+
 }  // namespace
 
 bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value)
@@ -52,7 +74,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
     if (result.scan.bOpened)
-        result.scan.error = ScanDirectory(os, directory.Handle(), dir, records);
+        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
@@ -74,7 +96,6 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
-    std::u16string path;
     for (size_t i = 0; i < records.GetSize(); ++i) {
         const RescureData& record = records[i];
         auto countError = [&]() {
@@ -93,19 +114,14 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        path.assign(record.m_strPath.Text());
-        path.append(record.m_strName);
+        // Whether the file is still there and may be written is left to the write itself
+        // where it can answer: it fails for a file that is gone, one of another user, one on
+        // a read-only file system. Only its owner could set the times of a read-only file,
+        // and the listing's status has marked such a file already. The rare cases that end
+        // the run ask the disk once more, so that a file gone meanwhile counts as an error
+        // there too, exactly as if every file had been checked before its date: the outcomes
+        // keep the order gone, date out of range, refused.
 
-        // The access check also tells whether the file is still there, so the job needs no
-        // status read of its own (the scan has just read every status; one system call less
-        // per file is much of the job's cost beyond the write itself). Its verdict on writing
-        // is acted on only after the date has been found writable, so the outcomes keep the
-        // order gone, date out of range, refused.
-        const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
-        if (IsGone(access)) {
-            countError();
-            continue;
-        }
         // A correction can move a date out of the years 100 to 9999; such a date has no
         // calendar parts, so there is nothing to write.
         SYSTEMTIME st;
@@ -113,11 +129,21 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError();
             continue;
         }
-        const TimeStampResult stamp = TimeStampFromSystemTime(os, st);
+        // Whether the time stamp can hold the date is the zone's rule at that date to answer
+        // (mktime). A date of the years 1971 to 2999 lies inside the stamp's range (1970 to
+        // 3000 UTC) whatever the zone's offset, so only dates outside them ask: the question
+        // costs a conversion per file that the write itself does not need.
+        const bool bSurelyInRange = st.wYear > 1970 && st.wYear < 3000;
+        const TimeStampResult stamp = bSurelyInRange ? TimeStampResult{1, TimeStampError::none}
+                                                     : TimeStampFromSystemTime(os, st);
         if (stamp.error != TimeStampError::none) {
             // Both errors name an argument the time stamp cannot take; a field out of range
             // cannot come from a split value, so one text serves both.
-            stop(os.ErrorOf(OsErrorKind::invalidArgument, path).strText);
+            if (IsGone(os.CheckWritable(directory.Handle(), record.m_strName))) {
+                countError();
+                continue;
+            }
+            stop(os.ErrorOf(OsErrorKind::invalidArgument, record.FullPath()).strText);
             break;
         }
         // 0 is the conversion's answer for a year before 1900: nothing to write.
@@ -126,17 +152,27 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             continue;
         }
 
-        // A read-only file is refused even where its owner could change its times.
-        OsError error = access;
-        if (!error.Failed())
-            error = os.SetModificationTime(directory.Handle(), record.m_strName,
-                                           UtcSecondsFromLocal(st, nUtcOffsetNow));
+        // A read-only file is refused even where its owner could change its times; the check
+        // on disk decides, as the file may have changed since the listing.
+        if (record.m_bReadOnly) {
+            const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
+            if (IsGone(access)) {
+                countError();
+                continue;
+            }
+            if (access.Failed()) {
+                stop(StopReason(access, record.FullPath()));
+                break;
+            }
+        }
+        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName,
+                                                     UtcSecondsFromLocal(st, nUtcOffsetNow));
         if (error.Failed()) {
             if (IsGone(error)) {
                 countError();
                 continue;
             }
-            stop(StopReason(error, path));
+            stop(StopReason(error, record.FullPath()));
             break;
         }
         ++result.nChanged;

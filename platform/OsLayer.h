@@ -52,6 +52,11 @@ struct DirEntry {
     bool bTimeValid = false;  // the modification time could be read (links followed)
     int64_t nModSeconds = 0;  // modification time, whole seconds since 1970 UTC
     int64_t nModNanoseconds = 0;
+    // The file's own marks refuse writing it to the running user whatever the write would
+    // say: POSIX: the effective user owns it (and is not root) and it has no owner-write bit,
+    // which would not stop its owner from setting its times; Windows: the read-only
+    // attribute. False when its status could not be read.
+    bool bReadOnly = false;
 };
 
 // Times of one file, whole seconds since 1970 UTC, links followed.

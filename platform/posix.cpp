@@ -247,6 +247,7 @@ public:
         }
         rewinddir(pDir);
         const int fd = Fd(dir);
+        const uid_t nUser = geteuid();
         OsError result;
         for (;;) {
             errno = 0;
@@ -273,6 +274,7 @@ public:
                     entry.bTimeValid = true;
                     entry.nModSeconds = st.st_mtim.tv_sec;
                     entry.nModNanoseconds = st.st_mtim.tv_nsec;
+                    entry.bReadOnly = nUser != 0 && st.st_uid == nUser && !(st.st_mode & S_IWUSR);
                 } else if (fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
                     // Removed between readdir and stat: no longer an entry of the directory.
                     continue;

@@ -842,6 +842,7 @@ private:
         // The attribute is the target's kind for a link to a folder as well (such a link is
         // created as a directory entry).
         entry.bDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.bReadOnly = !entry.bDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
         FILETIME lastWrite = data.ftLastWriteTime;
         entry.bTimeValid = true;
         // For a symbolic link to a file the listing has the link's own time; the target's is

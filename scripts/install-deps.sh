@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-l10n-tools libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libboost1.81-dev
   xdg-utils fonts-dejavu-core locales
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin groff-base man-db bash-completion
 )

@@ -15,7 +15,7 @@ build=$root/build-win
 packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 googletest
+  wine wine64 googletest libboost1.81-dev
 )
 missing=()
 for p in "${packages[@]}"; do

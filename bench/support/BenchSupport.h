@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -116,25 +118,40 @@ private:
     std::set<std::string> m_dirs;
 };
 
+// The floors are the loops a careful C programmer would write for the job's system calls: the
+// directory opened once, every call on a name relative to it.
+
+// Calls act(dirFd, name) for every entry of dir but "." and "..".
+template <class Act>
+bool ForEachName(const std::string& dir, Act act)
+{
+    DIR* pDir = opendir(dir.c_str());
+    if (!pDir)
+        return false;
+    const int dirFd = dirfd(pDir);
+    while (const dirent* e = readdir(pDir)) {
+        const char* pName = e->d_name;
+        if (pName[0] == '.' && (pName[1] == '\0' || (pName[1] == '.' && pName[2] == '\0')))
+            continue;
+        act(dirFd, pName);
+    }
+    closedir(pDir);
+    return true;
+}
+
 // Floor of a scan: list the names and read each entry's status.
 inline void PlainReaddirStat(benchmark::State& state, const std::string& dir)
 {
-    std::string path;
     for (auto _ : state) {
-        DIR* pDir = opendir(dir.c_str());
-        if (!pDir) {
+        const bool bOpened = ForEachName(dir, [](int dirFd, const char* pName) {
+            struct stat st;
+            benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, 0));
+            benchmark::DoNotOptimize(st);
+        });
+        if (!bOpened) {
             state.SkipWithError("opendir failed");
             break;
         }
-        while (const dirent* e = readdir(pDir)) {
-            path.assign(dir);
-            path.push_back('/');
-            path.append(e->d_name);
-            struct stat st;
-            benchmark::DoNotOptimize(stat(path.c_str(), &st));
-            benchmark::DoNotOptimize(st);
-        }
-        closedir(pDir);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -144,35 +161,46 @@ inline void PlainReaddirStat(benchmark::State& state, const std::string& dir)
 inline void PlainReaddirStatLstat(benchmark::State& state, const std::string& dir,
                                   const char* pTargetPrefix)
 {
-    std::string path;
+    std::string target;
     for (auto _ : state) {
-        DIR* pDir = opendir(dir.c_str());
-        if (!pDir) {
+        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
+            struct stat st;
+            benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, 0));
+            benchmark::DoNotOptimize(st);
+            target.assign(pTargetPrefix);
+            target.append(pName);
+            benchmark::DoNotOptimize(fstatat(dirFd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+        });
+        if (!bOpened) {
             state.SkipWithError("opendir failed");
             break;
         }
-        while (const dirent* e = readdir(pDir)) {
-            if (e->d_name[0] == '.')
-                continue;
-            struct stat st;
-            benchmark::DoNotOptimize(fstatat(dirfd(pDir), e->d_name, &st, 0));
-            benchmark::DoNotOptimize(st);
-            path.assign(dir);
-            path.push_back('/');
-            path.append(pTargetPrefix);
-            path.append(e->d_name);
-            benchmark::DoNotOptimize(lstat(path.c_str(), &st));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Floor of a set-date run: list the names and write each file's modification time, the
+// access time left alone.
+inline void PlainReaddirUtimensat(benchmark::State& state, const std::string& dir)
+{
+    time_t nTime = 1348652911;
+    for (auto _ : state) {
+        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {++nTime, 0}};
+            benchmark::DoNotOptimize(utimensat(dirFd, pName, times, 0));
+        });
+        if (!bOpened) {
+            state.SkipWithError("opendir failed");
+            break;
         }
-        closedir(pDir);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Which times a ratio line compares.
 enum class RatioTimes {
-    realAndCpu,  // "= x real, y CPU"
-    realOnly,    // "= x real": the job times itself, so its CPU time holds unmeasured work
-    plain,       // "= x": real time, in the older form of one program's line
+    realAndCpu,  // real and CPU time
+    realOnly,    // real time: the job times itself, so its CPU time holds unmeasured work
 };
 
 // One ratio line per argument the job ran with, the job's time over the floor's with the same
@@ -185,8 +213,10 @@ struct RatioPair {
     RatioTimes times = RatioTimes::realAndCpu;
 };
 
-// Prints the usual table, then, on PrintRatios, each job's time as a multiple of its floor.
-// With repetitions the median stands for a benchmark, otherwise its one run.
+// Prints the usual table, then, on PrintRatios, each job's time as a multiple of its floor:
+// the ratio of the medians over the repetitions, and the lowest and highest ratio of the
+// repetitions taken pairwise in the order they ran (the k-th run of the job over the k-th of
+// the floor), with the medians and ranges of both times behind it.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<RatioPair> pairs) : m_pairs(std::move(pairs)) {}
@@ -195,13 +225,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            const bool bMedian =
-                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || bMedian)
-                m_times[run.run_name.function_name][run.run_name.args] = {
-                    run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            Times& times = m_times[run.run_name.function_name][run.run_name.args];
+            times.real.push_back(run.GetAdjustedRealTime());
+            times.cpu.push_back(run.GetAdjustedCPUTime());
+            times.unit = benchmark::GetTimeUnitString(run.time_unit);
         }
     }
 
@@ -214,29 +243,70 @@ public:
                 continue;
             for (const auto& [arg, jobTimes] : job->second) {
                 const auto floorTimes = floor->second.find(arg);
-                if (floorTimes == floor->second.end() || floorTimes->second.dReal <= 0)
+                if (floorTimes == floor->second.end())
                     continue;
-                const double dReal = jobTimes.dReal / floorTimes->second.dReal;
-                if (pair.times == RatioTimes::plain) {
-                    std::printf("%s files: %s = %.2f (target <= %s)\n", arg.c_str(), pair.pLabel,
-                                dReal, pair.pTarget);
-                } else if (pair.times == RatioTimes::realOnly) {
-                    std::printf("%s files: %s = %.2f real (target <= %s)\n", arg.c_str(),
-                                pair.pLabel, dReal, pair.pTarget);
-                } else if (floorTimes->second.dCpu > 0) {
-                    std::printf("%s files: %s = %.2f real, %.2f CPU (target <= %s)\n",
-                                arg.c_str(), pair.pLabel, dReal,
-                                jobTimes.dCpu / floorTimes->second.dCpu, pair.pTarget);
-                }
+                const Times& f = floorTimes->second;
+                const Spread real = RatioSpread(jobTimes.real, f.real);
+                if (real.dMedian <= 0)
+                    continue;
+                std::printf("%s files: %s = %.2f (%.2f-%.2f) real", arg.c_str(), pair.pLabel,
+                            real.dMedian, real.dLow, real.dHigh);
+                const Spread cpu = RatioSpread(jobTimes.cpu, f.cpu);
+                if (pair.times == RatioTimes::realAndCpu && cpu.dMedian > 0)
+                    std::printf(", %.2f (%.2f-%.2f) CPU", cpu.dMedian, cpu.dLow, cpu.dHigh);
+                std::printf(" (target <= %s); %zu runs, job %s, floor %s\n", pair.pTarget,
+                            std::min(jobTimes.real.size(), f.real.size()),
+                            Describe(jobTimes).c_str(), Describe(f).c_str());
             }
         }
     }
 
 private:
     struct Times {
-        double dReal;
-        double dCpu;
+        std::vector<double> real;  // one per repetition, in the order they ran
+        std::vector<double> cpu;
+        const char* unit = "";
     };
+    struct Spread {
+        double dMedian = 0, dLow = 0, dHigh = 0;
+    };
+
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    static Spread RatioSpread(const std::vector<double>& job, const std::vector<double>& floor)
+    {
+        Spread spread;
+        const double dFloor = Median(floor);
+        if (dFloor <= 0 || job.empty())
+            return spread;
+        spread.dMedian = Median(job) / dFloor;
+        spread.dLow = spread.dHigh = spread.dMedian;
+        for (size_t i = 0; i < std::min(job.size(), floor.size()); ++i) {
+            if (floor[i] <= 0)
+                continue;
+            spread.dLow = std::min(spread.dLow, job[i] / floor[i]);
+            spread.dHigh = std::max(spread.dHigh, job[i] / floor[i]);
+        }
+        return spread;
+    }
+
+    // "<median> <unit> [<lowest>-<highest>]" of the real times.
+    static std::string Describe(const Times& times)
+    {
+        const auto [low, high] = std::minmax_element(times.real.begin(), times.real.end());
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f %s [%.1f-%.1f]", Median(times.real), times.unit,
+                      *low, *high);
+        return text;
+    }
+
     // Arguments in numeric order ("5000" before "10000" before "100000").
     struct ArgLess {
         bool operator()(const std::string& a, const std::string& b) const
@@ -251,10 +321,32 @@ private:
 // The body of every benchmark main after its own set-up: runs the benchmarks the command line
 // selects, then prints the ratio lines of pairs. Without pairs the reporter is the one the
 // command line chooses. Returns the program's exit code.
+//
+// Unless the command line says otherwise, every benchmark is warmed up and repeated five
+// times, and the repetitions of all benchmarks run in a shuffled order, so that a job and its
+// floor take turns and a slow spell of the shared machine falls on both.
 inline int RunBenchmarks(int& argc, char** argv, std::vector<RatioPair> pairs = {})
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* pFlag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], pFlag, std::strlen(pFlag)) == 0)
+                return true;
+        return false;
+    };
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char warmUp[] = "--benchmark_min_warmup_time=0.2";
+    if (!given("--benchmark_repetitions"))
+        args.insert(args.begin() + 1, repetitions);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleave);
+    if (!given("--benchmark_min_warmup_time"))
+        args.insert(args.begin() + 1, warmUp);
+    int nArgs = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&nArgs, args.data());
+    if (benchmark::ReportUnrecognizedArguments(nArgs, args.data()))
         return 1;
     if (pairs.empty()) {
         benchmark::RunSpecifiedBenchmarks();

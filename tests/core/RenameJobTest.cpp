@@ -199,6 +199,88 @@ TEST_F(RenameJobTest, MixedDirectoryMatchesTestingEveryCounterOnDisk)
     EXPECT_EQ(ListNames(m_dir.Path()).size(), 14u);
 }
 
+// Looks up every name on disk, as on a folder that folds case: the job detects folding by a
+// listed name with its ASCII letters in the other case, which this layer reports as there.
+// On folders where no two names differ in case only, its answers are those of the disk.
+struct LookUpEveryNameOs : OsLayerWrapper {
+    LookUpEveryNameOs() : OsLayerWrapper(SystemOsLayer()) {}
+    bool NameExists(const DirHandle& dir, std::u16string_view name) override
+    {
+        ++nLookups;
+        std::u16string swapped(name);
+        for (char16_t& c : swapped)
+            if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
+                c ^= 0x20;
+        return m_target.NameExists(dir, name) || m_target.NameExists(dir, swapped);
+    }
+    int nLookups = 0;
+};
+
+// Creates a file under a chosen name right after the listing, as another program might.
+template <class Base>
+struct CreatingOs : Base {
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        const OsError error = Base::ListDirectory(dir, sink);
+        if (!created.empty())
+            close(open((EncodeUtf8(dir.strPath) + "/" + created).c_str(), O_CREAT | O_WRONLY,
+                       0644));
+        return error;
+    }
+    std::string created;
+};
+
+// The preview tests new names against the listing it holds; looking every name up on disk
+// must give the same rows, and so must the run. A name another program creates between the
+// listing and the run is caught by the run's rename, which gives the file the next counter.
+TEST_F(RenameJobTest, ListingAnswersAsLookingUpEveryNameOnDisk)
+{
+    const std::string t(kMayName);
+    const struct {
+        std::vector<std::string> names;
+        std::string created;  // made after the run's listing; empty: none
+    } cases[] = {
+        {{"a.jpg", "b.jpg", t + ".1.jpg", "c.png"}, ""},
+        {{"a.jpg", t + ".jpg", t + ".2.jpg", "b.jpg", "c.jpg"}, ""},
+        {{"a.jpg", "b.jpg"}, t + ".jpg"},
+        {{"a.jpg", "b.jpg", "c.jpg"}, t + ".1.jpg"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : ListNames(m_dir.Path()))
+            unlink((m_dir.Path() + "/" + name).c_str());
+        for (const std::string& name : c.names) m_dir.AddFile(name, kMay);
+
+        CreatingOs<LookUpEveryNameOs> onDisk;
+        const RecordingSink lookedUp = Run(JobMode::preview, m_plain, onDisk);
+        EXPECT_GT(onDisk.nLookups, 0);
+        struct CountingOs : CreatingOs<LookUpEveryNameOs> {
+            bool NameExists(const DirHandle& dir, std::u16string_view name) override
+            {
+                ++nLookups;
+                return m_target.NameExists(dir, name);
+            }
+        } listing;
+        const RecordingSink preview = Run(JobMode::preview, m_plain, listing);
+        EXPECT_EQ(preview.rows, lookedUp.rows);
+        EXPECT_LE(listing.nLookups, 1) << "one to learn whether the folder folds case";
+
+        listing.created = c.created;
+        const RecordingSink run = Run(JobMode::run, m_plain, listing);
+        EXPECT_TRUE(run.failures.empty());
+        EXPECT_EQ(ListNames(m_dir.Path()).size(), c.names.size() + !c.created.empty());
+        if (c.created.empty()) {
+            EXPECT_EQ(run.rows, preview.rows);
+            continue;
+        }
+        // The created name went to nobody; every other file got the preview's name or, where
+        // the created name stood in the way, a later counter.
+        std::set<std::string> renamed;
+        for (const std::string& row : run.rows) renamed.insert(row.substr(row.find(" -> ") + 4));
+        EXPECT_FALSE(renamed.count(c.created));
+        EXPECT_EQ(renamed.size(), c.names.size());
+    }
+}
+
 TEST_F(RenameJobTest, FiveThousandFilesOfOneSecondNeedLinearLookups)
 {
     constexpr int n = 5000;

@@ -228,10 +228,18 @@ TEST(SetDateJobTest, ShiftedOutOfRangeIsCountedAndUntouched)
     }
 }
 
-// Refuses one operation for one file name with an error code.
+// Refuses one operation for one file name with an error code, or removes the file at a
+// chosen moment.
 class RefusingLayer : public OrderedListing {
 public:
-    enum class Op { none, checkWritable, setTime, vanishBeforeCheck, vanishBeforeWrite };
+    enum class Op {
+        none,
+        readOnly,             // the listing marks the file read-only, the check refuses it
+        readOnlyVanished,     // marked read-only, gone before the check
+        setTime,              // the write fails
+        vanishAfterListing,   // gone before the job reaches it
+        vanishBeforeWrite,    // gone right before the write
+    };
 
     RefusingLayer(OsLayer& target, std::vector<std::string> order, std::u16string name, Op op,
                   OsErrorKind kind)
@@ -242,11 +250,22 @@ public:
     {
     }
 
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        const OsError error = OrderedListing::ListDirectory(dir, [&](DirEntry& e) {
+            if (e.strName == m_name && (m_op == Op::readOnly || m_op == Op::readOnlyVanished))
+                e.bReadOnly = true;
+            sink(e);
+        });
+        if (m_op == Op::vanishAfterListing)
+            unlink(Path(dir, m_name).c_str());
+        return error;
+    }
     OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
     {
-        if (m_op == Op::vanishBeforeCheck && name == m_name)
+        if (m_op == Op::readOnlyVanished && name == m_name)
             unlink(Path(dir, name).c_str());
-        if (m_op == Op::checkWritable && name == m_name)
+        if (m_op == Op::readOnly && name == m_name)
             return m_target.ErrorOf(m_kind, name);
         return m_target.CheckWritable(dir, name);
     }
@@ -349,7 +368,7 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
 }
 
 const StopCase kStopCases[] = {
-    {RefusingLayer::Op::checkWritable, OsErrorKind::accessDenied, nullptr,
+    {RefusingLayer::Op::readOnly, OsErrorKind::accessDenied, nullptr,
      u"Zugriff auf %1 wurde verweigert."},
     {RefusingLayer::Op::setTime, OsErrorKind::accessDenied, nullptr,
      u"Zugriff auf %1 wurde verweigert."},
@@ -359,12 +378,14 @@ const StopCase kStopCases[] = {
     {RefusingLayer::Op::setTime, OsErrorKind::other, nullptr, u"%1\nOTHER"},
     // A date in 1965 lies before the time stamp's range: the system's invalid-argument text.
     {RefusingLayer::Op::none, OsErrorKind::none, "1965.01.01_00.00.00.jpg", u"EINVAL"},
-    // Gone between the scan and the write: an error, the run goes on.
-    {RefusingLayer::Op::vanishBeforeCheck, OsErrorKind::none, nullptr, nullptr},
+    // Gone between the scan and the write: an error, the run goes on; also where the file
+    // would have ended the run, as read-only or with a date the time stamp cannot hold.
+    {RefusingLayer::Op::vanishAfterListing, OsErrorKind::none, nullptr, nullptr},
     {RefusingLayer::Op::vanishBeforeWrite, OsErrorKind::none, nullptr, nullptr},
-    {RefusingLayer::Op::vanishBeforeCheck, OsErrorKind::none, "1965.01.01_00.00.00.jpg", nullptr},
+    {RefusingLayer::Op::readOnlyVanished, OsErrorKind::none, nullptr, nullptr},
+    {RefusingLayer::Op::vanishAfterListing, OsErrorKind::none, "1965.01.01_00.00.00.jpg", nullptr},
     // Not writable, but a date before 1900 cannot be written anyway: only counted.
-    {RefusingLayer::Op::checkWritable, OsErrorKind::accessDenied, "1850.01.01_00.00.00.jpg", nullptr},
+    {RefusingLayer::Op::readOnly, OsErrorKind::accessDenied, "1850.01.01_00.00.00.jpg", nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
 
@@ -394,4 +415,51 @@ TEST(SetDateJobReadOnly, ReadOnlyFileOfTheUserEndsTheRun)
     EXPECT_EQ(result.nChanged, 0u);
     EXPECT_EQ(EncodeUtf8(result.strStopReason), "Zugriff auf " + path + " wurde verweigert.");
     EXPECT_EQ(dir.ModTime("2012.09.26_08.48.31.jpg"), kOldTime);
+}
+
+// A file of another user, writable by the group, and a file on which the job's user lacks
+// every right: the write refuses both, no earlier check is needed. A run over writable files
+// makes no call per file but the write.
+TEST(SetDateJobReadOnly, TheWriteRefusesWhatTheListingCannotTell)
+{
+    ScopedTimeZone zone("UTC0");
+    struct CountingLayer : OsLayerWrapper {
+        CountingLayer() : OsLayerWrapper(SystemOsLayer()) {}
+        OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
+        {
+            ++nChecks;
+            return m_target.CheckWritable(dir, name);
+        }
+        int nChecks = 0;
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the file to another user";
+    for (const mode_t mode : {mode_t(0664), mode_t(0644), mode_t(0600)}) {
+        TempDir dir;
+        const std::string path = dir.AddFile("2012.09.26_08.48.31.jpg", kOldTime);
+        chmod(dir.Path().c_str(), 0777);
+        chmod(path.c_str(), mode);
+        ASSERT_EQ(chown(path.c_str(), 0, 65534), 0);  // root's, the group the job runs in
+        SetDateResult result;
+        {
+            ScopedUnprivileged user;
+            ASSERT_TRUE(user.Ok());
+            CountingLayer layer;
+            RecordingSink sink;
+            result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
+            EXPECT_EQ(layer.nChecks, 0) << mode;
+        }
+        EXPECT_TRUE(result.bStopped) << mode;
+        EXPECT_EQ(EncodeUtf8(result.strStopReason), "Zugriff auf " + path + " wurde verweigert.");
+        EXPECT_EQ(dir.ModTime("2012.09.26_08.48.31.jpg"), kOldTime);
+    }
+
+    TempDir dir;
+    for (const char* name : {"2012.09.26_08.48.31_a.jpg", "2012.09.26_08.48.31_b.jpg"})
+        dir.AddFile(name, kOldTime);
+    CountingLayer layer;
+    RecordingSink sink;
+    const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
+    EXPECT_EQ(result.nChanged, 2u);
+    EXPECT_EQ(layer.nChecks, 0);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -384,6 +385,52 @@ TEST_F(PosixOsLayerTest, CheckWritable)
         EXPECT_EQ(otherOwnersTime.nCode, EPERM);
         EXPECT_EQ(otherOwnersTime.strPath, U(dir / "ro"));
         EXPECT_EQ(dir.ModTime("ro"), 1000);
+    }
+}
+
+// The listing marks a file read-only only where the mode bits refuse its owner, who could
+// set its times all the same: the job's user owns it and lacks the owner-write bit. A file of
+// someone else is left to the write, and root may write anything.
+TEST_F(PosixOsLayerTest, ListingMarksReadOnlyFilesOfTheUser)
+{
+    const struct {
+        const char* pName;
+        mode_t mode;
+        bool bMine;  // belongs to the user the listing runs as
+        bool bReadOnly;
+    } cases[] = {
+        {"mine-rw", 0644, true, false},     {"mine-ro", 0444, true, true},
+        {"mine-group-w", 0464, true, true}, {"other-ro", 0444, false, false},
+        {"other-rw", 0666, false, false},
+    };
+    const bool bRoot = geteuid() == 0;
+    for (const auto& c : cases) {
+        const std::string path = dir.AddFile(c.pName, 1000);
+        chmod(path.c_str(), c.mode);
+        if (bRoot && c.bMine)
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    chmod(dir.Path().c_str(), 0755);
+    std::map<std::string, bool> listed, listedByRoot;
+    auto list = [&](std::map<std::string, bool>& marks) {
+        ScopedDirectory opened(os, dir.PathU16());
+        ASSERT_FALSE(opened.OpenError().Failed());
+        os.ListDirectory(opened.Handle(),
+                         [&](DirEntry& e) { marks[EncodeUtf8(e.strName)] = e.bReadOnly; });
+    };
+    if (bRoot)
+        list(listedByRoot);
+    {
+        ScopedUnprivileged user;
+        if (!user.Ok())
+            GTEST_SKIP() << "cannot leave root";
+        if (!bRoot)
+            GTEST_SKIP() << "needs root to hand files to another user";
+        list(listed);
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(listed[c.pName], c.bReadOnly) << c.pName;
+        EXPECT_FALSE(listedByRoot[c.pName]) << c.pName;
     }
 }
 

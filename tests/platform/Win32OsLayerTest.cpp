@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,21 @@ TEST_F(Win32OsLayerTest, NameAndPathExistence)
 
 // A read-only file is refused before and at setting its time, with "access denied", and
 // keeps its time.
+// The listing carries the read-only attribute of a file, so a job need not ask for it again;
+// on a folder the attribute means nothing of the kind.
+TEST_F(Win32OsLayerTest, ListingMarksReadOnlyFiles)
+{
+    dir.AddFile(u"rw.jpg", "", TicksOfUnix(1100000000));
+    ASSERT_TRUE(SetReadOnly(dir.AddFile(u"ro.jpg", "", TicksOfUnix(1100000000)), true));
+    DirHandle handle = Open(dir.Path());
+    std::map<std::u16string, bool> marks;
+    EXPECT_FALSE(
+        os.ListDirectory(handle, [&](DirEntry& e) { marks[e.strName] = e.bReadOnly; }).Failed());
+    os.CloseDirectory(handle);
+    EXPECT_FALSE(marks[u"rw.jpg"]);
+    EXPECT_TRUE(marks[u"ro.jpg"]);
+}
+
 TEST_F(Win32OsLayerTest, ReadOnlyFileIsRefused)
 {
     const int64_t nOld = TicksOfUnix(1100000000);
