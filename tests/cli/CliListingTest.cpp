@@ -13,25 +13,10 @@
 #include "cli/Console.h"
 #include "codec/Utf16.h"
 #include "platform/OsLayer.h"
+#include "support/BrokenListing.h"
 #include "support/TempDir.h"
 
 namespace {
-
-// Lists the first m_nEntries entries of the real listing, then fails.
-class BrokenListing : public OsLayerWrapper {
-public:
-    BrokenListing() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        size_t nDelivered = 0;
-        m_target.ListDirectory(dir, [&](DirEntry& e) {
-            if (nDelivered++ < m_nEntries)
-                sink(e);
-        });
-        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
-    }
-    size_t m_nEntries = 2;
-};
 
 struct Captured {
     int nStatus = -1;
@@ -77,7 +62,7 @@ TEST(CliListing, ListingThatFailsPartWayIsReportedAndExits1)
     for (const char* name : {"2012.09.26_08.48.31_a.jpg", "2012.09.26_08.48.32_b.jpg",
                              "2012.09.26_08.48.33_c.jpg", "2012.09.26_08.48.34_d.jpg"})
         dir.AddFile(name, 1000000000);
-    BrokenListing os;
+    BrokenListingOs os(2);
     const std::string expectedMessage = "wandeltag-cli: Das Verzeichnis „" + dir.Path() +
                                         "“ konnte nicht vollständig gelesen werden:\n" +
                                         EncodeUtf8(os.ErrorOf(OsErrorKind::other, {}).strText);

@@ -18,6 +18,7 @@
 #include "dialogs/RenameDialogLogic.h"
 #include "dialogs/SetDateDialogLogic.h"
 #include "platform/OsLayer.h"
+#include "support/BrokenListing.h"
 
 namespace fs = std::filesystem;
 
@@ -214,23 +215,6 @@ struct DeniedTimeOs : OsLayerWrapper {
     {
         return m_target.ErrorOf(OsErrorKind::accessDenied,
                                 dir.strPath + u"/" + std::u16string(name));
-    }
-};
-
-// Delivers the first entry of the real listing, then fails as a read error would; counts
-// the listings.
-struct BrokenListingOs : OsLayerWrapper {
-    BrokenListingOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        size_t nSeen = 0;
-        const OsError error = m_target.ListDirectory(dir, [&](DirEntry& entry) {
-            if (nSeen++ < 1)
-                sink(entry);
-        });
-        if (error.Failed())
-            return error;
-        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
     }
 };
 
@@ -498,7 +482,7 @@ TEST_F(JobDialogLogicTest, IncompleteListingInTheCountLineOrInAStopBoxBeforeTheR
     m_files.AddFile("2012.09.26_08.48.31.jpg", kOldLocal);
     m_files.AddFile("2012.09.27_08.48.31.jpg", kOldLocal);
     WriteProfileString(m_os, u"Tagwandel", u"Verz", m_files.Text());
-    BrokenListingOs os;
+    BrokenListingOs os(1);
     SetDateDialogLogic logic(os, m_view);
     logic.OnInit();
 

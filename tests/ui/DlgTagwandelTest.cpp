@@ -17,6 +17,7 @@
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
+#include "support/BrokenListing.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 #include "ui/DirectoryEdit.h"
@@ -58,26 +59,6 @@ int RowOf(const CNeuListCtrl* pList, const QString& name)
     }
     return -1;
 }
-
-// Delivers the first entries of the real listing, then fails as a read error would.
-struct BrokenListingOs : OsLayerWrapper {
-    explicit BrokenListingOs(size_t nDelivered)
-        : OsLayerWrapper(SystemOsLayer()), m_nDelivered(nDelivered)
-    {
-    }
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        size_t nSeen = 0;
-        const OsError error = m_target.ListDirectory(dir, [&](DirEntry& entry) {
-            if (nSeen++ < m_nDelivered)
-                sink(entry);
-        });
-        if (error.Failed())
-            return error;
-        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
-    }
-    size_t m_nDelivered;
-};
 
 QString Text(int nId)
 {

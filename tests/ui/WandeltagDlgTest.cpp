@@ -14,6 +14,7 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "platform/OsLayer.h"
+#include "support/BrokenListing.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 #include "ui/DirectoryEdit.h"
@@ -55,26 +56,6 @@ struct FailingRenameOs : OsLayerWrapper {
             return m_target.ErrorOf(OsErrorKind::accessDenied, dir.strPath + u"/b.jpg");
         return m_target.RenameNoReplace(dir, from, to);
     }
-};
-
-// Delivers the first entries of the real listing, then fails as a read error would.
-struct BrokenListingOs : OsLayerWrapper {
-    explicit BrokenListingOs(size_t nDelivered)
-        : OsLayerWrapper(SystemOsLayer()), m_nDelivered(nDelivered)
-    {
-    }
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        size_t nSeen = 0;
-        const OsError error = m_target.ListDirectory(dir, [&](DirEntry& entry) {
-            if (nSeen++ < m_nDelivered)
-                sink(entry);
-        });
-        if (error.Failed())
-            return error;
-        return m_target.ErrorOf(OsErrorKind::other, dir.strPath);
-    }
-    size_t m_nDelivered;
 };
 
 }  // namespace
