@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing Wandeltag needs on Debian 12, only what is missing.
+# With package names as arguments, installs those instead (the Windows test script's list).
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ "$#" -gt 0 ] || packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-l10n-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libboost1.81-dev

@@ -12,26 +12,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-win
 
-packages=(
-  cmake ninja-build
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+scripts/install-deps.sh cmake ninja-build \
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   wine wine64 googletest libboost1.81-dev
-)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
-  fi
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
