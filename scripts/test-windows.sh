@@ -14,7 +14,7 @@ build=$root/build-win
 
 scripts/install-deps.sh cmake ninja-build \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 googletest libboost1.81-dev
+  wine wine64 googletest libboost1.81-dev xvfb xauth
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
@@ -28,8 +28,24 @@ export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export TZ=${TZ:-Europe/Berlin}
-# The core and command-line tests need no X server; an unreachable one would only slow Wine.
+# The dialogs' tests need an X server (without one Wine cannot create a window); the core
+# and command-line tests run with it too. A virtual one of our own, on the first free display,
+# so a desktop's server or a parallel run is never used.
 unset DISPLAY WAYLAND_DISPLAY
+xvfb_out=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$xvfb_out" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$xvfb_out" ] && break
+  sleep 0.1
+done
+if ! [ -s "$xvfb_out" ]; then
+  echo "test-windows.sh: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=:$(head -n1 "$xvfb_out")
+rm -f "$xvfb_out"
 
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
@@ -42,7 +58,7 @@ wineserver -w
 # would inherit that test's output pipe and keep it open after the test ends, and ctest
 # (listing the tests, too) would wait for the pipe until its timeout.
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
 wine_loader=/usr/lib/wine/wine64
 [ -x "$wine_loader" ] || wine_loader=wine
 "$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
