@@ -10,7 +10,7 @@
 #include <QVector>
 
 #include "bench/support/BenchSupport.h"
-#include "ui/NeuListCtrl.h"
+#include "qt/NeuListCtrl.h"
 
 namespace {
 const QStringList kHeaders{"Änderungsdatum", "Originaldateiname", "Neuer Dateiname"};

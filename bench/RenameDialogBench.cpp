@@ -15,9 +15,9 @@
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
-#include "ui/DirectoryEdit.h"
-#include "ui/NeuListCtrl.h"
-#include "ui/WandeltagDlg.h"
+#include "qt/DirectoryEdit.h"
+#include "qt/NeuListCtrl.h"
+#include "qt/WandeltagDlg.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
-#include "ui/DirectoryEdit.h"
-#include "ui/DlgTagwandel.h"
-#include "ui/NeuListCtrl.h"
+#include "qt/DirectoryEdit.h"
+#include "qt/DlgTagwandel.h"
+#include "qt/NeuListCtrl.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ enum class JobControl {
 
 enum class MessageButtons { ok, yesNo };
 enum class MessageIcon { exclamation, question, stop };
-enum class MessageAnswer { ok, yes, no };
+// extra: the OK box's second button, whose text the message gives.
+enum class MessageAnswer { ok, yes, no, extra };
 
 // A modal box with the program's name as caption, owned by the dialog.
 struct JobMessage {
@@ -32,6 +33,9 @@ struct JobMessage {
     MessageIcon icon = MessageIcon::exclamation;
     // Yes/No only: No is the default button, so Enter does not confirm.
     bool bDefaultNo = false;
+    // OK boxes only: a second button beside OK with this text (for example "Rückgängig
+    // machen"); empty for none. OK stays the default button and Escape answers OK.
+    std::u16string strExtraButton;
 
     bool operator==(const JobMessage&) const = default;
 };

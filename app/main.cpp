@@ -1,9 +1,0 @@
-// Entry point of the Wandeltag program.
-#include "app/WandeltagApp.h"
-#include "platform/OsLayer.h"
-
-int main(int argc, char** argv)
-{
-    CWandeltagApp app(SystemOsLayer(), argc, argv);
-    return app.Run();
-}

@@ -1,0 +1,170 @@
+// The Qt job dialogs' controls for the dialog logic.
+#include "qt/QtJobDialogView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include "qt/DirectoryEdit.h"
+#include "qt/DlgKorrekturzeit.h"
+#include "qt/MessageBox.h"
+#include "qt/NeuListCtrl.h"
+
+std::u16string QtJobDialogView::ControlText(JobControl control) const
+{
+    switch (control) {
+        case JobControl::directory:
+            return FromQString(m_controls.pDirectory->text());
+        case JobControl::pattern:
+            return FromQString(m_controls.pPattern->currentText());
+        case JobControl::postFix:
+            return FromQString(m_controls.pPostFix->text());
+        case JobControl::countLine:
+            return FromQString(m_controls.pCountLine->text());
+        case JobControl::correction:
+            return FromQString(m_controls.pCorrection->text());
+        case JobControl::withName:
+            break;
+    }
+    return {};
+}
+
+void QtJobDialogView::SetControlText(JobControl control, std::u16string_view text)
+{
+    // Blocked, so the dialog does not take the logic's own text for the user's change.
+    const QString strText = ToQString(text);
+    switch (control) {
+        case JobControl::directory: {
+            const QSignalBlocker block(m_controls.pDirectory);
+            m_controls.pDirectory->setText(strText);
+            break;
+        }
+        case JobControl::pattern: {
+            const QSignalBlocker block(m_controls.pPattern);
+            m_controls.pPattern->setEditText(strText);
+            break;
+        }
+        case JobControl::postFix: {
+            const QSignalBlocker block(m_controls.pPostFix);
+            m_controls.pPostFix->setText(strText);
+            break;
+        }
+        case JobControl::countLine:
+            m_controls.pCountLine->setText(strText);
+            break;
+        case JobControl::correction: {
+            const QSignalBlocker block(m_controls.pCorrection);
+            m_controls.pCorrection->setText(strText);
+            break;
+        }
+        case JobControl::withName:
+            break;
+    }
+}
+
+bool QtJobDialogView::IsChecked(JobControl control) const
+{
+    return control == JobControl::withName && m_controls.pWithName->isChecked();
+}
+
+void QtJobDialogView::SetChecked(JobControl control, bool bChecked)
+{
+    // Only a click reports a change; setting the state reports none.
+    if (control == JobControl::withName)
+        m_controls.pWithName->setChecked(bChecked);
+}
+
+void QtJobDialogView::SetEntries(JobControl control, const std::vector<std::u16string>& entries)
+{
+    if (control != JobControl::pattern)
+        return;
+    const QSignalBlocker block(m_controls.pPattern);
+    m_controls.pPattern->clear();
+    for (const std::u16string& strEntry : entries)
+        m_controls.pPattern->addItem(ToQString(strEntry));
+    m_controls.pPattern->setCurrentIndex(0);
+}
+
+void QtJobDialogView::SelectEntry(JobControl control, int nIndex)
+{
+    if (control != JobControl::pattern)
+        return;
+    const QSignalBlocker block(m_controls.pPattern);
+    m_controls.pPattern->setCurrentIndex(nIndex);
+}
+
+int QtJobDialogView::SelectedEntry(JobControl control) const
+{
+    return control == JobControl::pattern ? m_controls.pPattern->currentIndex() : -1;
+}
+
+void QtJobDialogView::SetColumns(const std::array<std::u16string_view, 3>& headers)
+{
+    m_controls.pList->ClearAll();
+    m_controls.pList->SetColumns(
+        {ToQString(headers[0]), ToQString(headers[1]), ToQString(headers[2])});
+}
+
+void QtJobDialogView::BeginRows()
+{
+    m_controls.pList->BeginFill();
+}
+
+void QtJobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                             std::u16string_view strColumn3)
+{
+    m_controls.pList->AddRow({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+}
+
+void QtJobDialogView::EndRows()
+{
+    m_controls.pList->EndFill();
+}
+
+MessageAnswer QtJobDialogView::ShowMessage(const JobMessage& message)
+{
+    unsigned nType = message.buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
+    switch (message.icon) {
+        case MessageIcon::exclamation:
+            nType |= MB_ICONEXCLAMATION;
+            break;
+        case MessageIcon::question:
+            nType |= MB_ICONQUESTION;
+            break;
+        case MessageIcon::stop:
+            nType |= MB_ICONSTOP;
+            break;
+    }
+    if (message.bDefaultNo)
+        nType |= MB_DEFBUTTON2;
+    switch (AfxMessageBox(m_pOwner, ToQString(message.strText), nType,
+                          ToQString(message.strExtraButton))) {
+        case IDEXTRA:
+            return MessageAnswer::extra;
+        case IDYES:
+            return MessageAnswer::yes;
+        case IDNO:
+            return MessageAnswer::no;
+        default:
+            return MessageAnswer::ok;
+    }
+}
+
+std::optional<int32_t> QtJobDialogView::RunCalculator(bool bRenameJob)
+{
+    CDlgKorrekturzeit dlg(m_pOwner);
+    dlg.m_bRenameMode = bRenameJob;
+    if (dlg.DoModal() != IDOK)
+        return std::nullopt;
+    return dlg.m_nKorrekturzeit;
+}
+
+std::optional<std::u16string> QtJobDialogView::PickFolder(std::u16string_view strStart)
+{
+    const QString strPicked = m_controls.pDirectory->PickFolder(ToQString(strStart));
+    if (strPicked.isEmpty())
+        return std::nullopt;
+    return FromQString(strPicked);
+}

@@ -1,0 +1,45 @@
+// Start sequence of the program.
+#include "qt/WandeltagApp.h"
+
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "qt/DlgAuswahl.h"
+#include "core/Profile.h"
+#include "qt/Resources.h"
+
+CWandeltagApp::CWandeltagApp(OsLayer& os, int& argc, char** argv) : m_os(os), m_app(argc, argv)
+{
+    QApplication::setWindowIcon(ProgramIcon());
+    // The job dialogs and message boxes are German whatever the user's language.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+CWandeltagApp::~CWandeltagApp() = default;
+
+bool CWandeltagApp::InstallGermanTranslation(QCoreApplication& app, QTranslator& translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return app.installTranslator(&translator);
+}
+
+int CWandeltagApp::Run()
+{
+    InitInstance();
+    return 0;
+}
+
+bool CWandeltagApp::InitInstance()
+{
+    InstallGermanTranslation(m_app, m_translator);
+    InitProfileName(m_os);
+
+    CDlgAuswahl dlg(m_os);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}

@@ -1,0 +1,9 @@
+// Entry point of the Wandeltag program.
+#include "qt/WandeltagApp.h"
+#include "platform/OsLayer.h"
+
+int main(int argc, char** argv)
+{
+    CWandeltagApp app(SystemOsLayer(), argc, argv);
+    return app.Run();
+}
