@@ -1,0 +1,121 @@
+// The mode-selection dialog.
+#include "win32/DlgAuswahl.h"
+
+#include <string>
+
+#include "core/StringTable.h"
+#include "win32/AboutDlg.h"
+#include "win32/AppResource.h"
+
+// The job dialogs come from their own files; built without them, OK opens nothing.
+#if __has_include("win32/WandeltagDlg.h") && __has_include("win32/DlgTagwandel.h")
+#include "win32/DlgTagwandel.h"
+#include "win32/WandeltagDlg.h"
+#define WANDELTAG_HAVE_JOB_DIALOGS 1
+#endif
+
+CDlgAuswahl::CDlgAuswahl(OsLayer& os, HWND hParent)
+    : CTemplateDialog(IDD_DLGAUSWAHL, hParent), m_os(os)
+{
+    HINSTANCE hInstance = GetModuleHandleW(nullptr);
+    m_hIcon = static_cast<HICON>(LoadImageW(hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                            GetSystemMetrics(SM_CXICON),
+                                            GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    // The small one from its own image in the icon file, not the big one shrunk.
+    m_hIconSmall = static_cast<HICON>(LoadImageW(hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+}
+
+CDlgAuswahl::~CDlgAuswahl()
+{
+    // The window goes first, so it never shows an icon that is gone.
+    if (m_hWnd)
+        DestroyWindow(m_hWnd);
+    if (m_hIcon)
+        DestroyIcon(m_hIcon);
+    if (m_hIconSmall)
+        DestroyIcon(m_hIconSmall);
+}
+
+BOOL CDlgAuswahl::OnInitDialog()
+{
+    if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
+        const std::u16string_view strAbout = LoadStringText(IDS_ABOUTBOX);
+        if (!strAbout.empty()) {
+            const std::wstring strItem(strAbout.begin(), strAbout.end());
+            AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, strItem.c_str());
+        }
+    }
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(m_hIconSmall ? m_hIconSmall : m_hIcon));
+
+    // Every start begins with the first job; the choice of an earlier run is not kept.
+    m_nAuswahl = 0;
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDlgAuswahl::UpdateData(BOOL bSaveAndValidate)
+{
+    static constexpr int kRadios[] = {IDC_RADIO_UMBENENNEN, IDC_RADIO_DATUM};
+    if (bSaveAndValidate) {
+        m_nAuswahl = -1;
+        for (int i = 0; i < 2; ++i) {
+            if (IsDlgButtonChecked(m_hWnd, kRadios[i]) == BST_CHECKED)
+                m_nAuswahl = i;
+        }
+    } else {
+        for (int i = 0; i < 2; ++i)
+            CheckDlgButton(m_hWnd, kRadios[i], i == m_nAuswahl ? BST_CHECKED : BST_UNCHECKED);
+    }
+    return TRUE;
+}
+
+void CDlgAuswahl::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    if (m_nAuswahl == 0 || m_nAuswahl == 1)
+        RunJobDialog(m_nAuswahl);
+}
+
+void CDlgAuswahl::RunJobDialog(int nAuswahl)
+{
+#ifdef WANDELTAG_HAVE_JOB_DIALOGS
+    if (nAuswahl == 0) {
+        CWandeltagDlg dlg(m_os, m_hWnd);
+        dlg.DoModal();
+    } else {
+        CDlgTagwandel dlg(m_os, m_hWnd);
+        dlg.DoModal();
+    }
+#else
+    (void)nAuswahl;
+#endif
+}
+
+void CDlgAuswahl::RunAboutBox()
+{
+    CAboutDlg dlg(m_hWnd);
+    dlg.DoModal();
+}
+
+bool CDlgAuswahl::OnSysCommand(UINT nID, LPARAM)
+{
+    if ((nID & 0xFFF0) != IDM_ABOUTBOX)
+        return false;
+    RunAboutBox();
+    return true;
+}
+
+bool CDlgAuswahl::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, INT_PTR& nResult)
+{
+    if (nMsg == WM_SYSCOMMAND && OnSysCommand(static_cast<UINT>(wParam), lParam)) {
+        nResult = TRUE;
+        return true;
+    }
+    return false;
+}

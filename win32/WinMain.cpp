@@ -1,0 +1,9 @@
+// Entry point of the Windows program Wandeltag.exe.
+#include "platform/OsLayer.h"
+#include "win32/WandeltagApp.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    CWandeltagApp app(SystemOsLayer());
+    return app.Run();
+}
