@@ -35,10 +35,12 @@ std::wstring WindowText(HWND hWnd)
     return std::wstring(buffer.data(), static_cast<size_t>(nRead > 0 ? nRead : 0));
 }
 
-// Link colours as browsers show them; the unvisited one follows the system's hot-track colour.
-COLORREF LinkColour(bool bVisited)
+// Link colours as browsers show them, red under the mouse; the same as the Linux program's.
+COLORREF LinkColour(bool bVisited, bool bHover)
 {
-    return bVisited ? RGB(128, 0, 128) : GetSysColor(COLOR_HOTLIGHT);
+    if (bHover)
+        return RGB(255, 0, 0);
+    return bVisited ? RGB(128, 0, 128) : RGB(0, 0, 255);
 }
 
 }  // namespace
@@ -161,7 +163,7 @@ void CMFCLinkCtrl::DrawItem(const DRAWITEMSTRUCT& item)
     HGDIOBJ hOld = SelectObject(hDC, LinkFont());
     SetBkMode(hDC, TRANSPARENT);
     const bool bEnabled = IsWindowEnabled(m_hWnd) != FALSE;
-    SetTextColor(hDC, bEnabled ? LinkColour(m_bVisited) : GetSysColor(COLOR_GRAYTEXT));
+    SetTextColor(hDC, bEnabled ? LinkColour(m_bVisited, m_bHover) : GetSysColor(COLOR_GRAYTEXT));
     RECT textRect = rect;
     InflateRect(&textRect, -3, -3);
     DrawTextW(hDC, strText.c_str(), static_cast<int>(strText.size()), &textRect,
@@ -190,10 +192,12 @@ LRESULT CALLBACK CMFCLinkCtrl::SubclassProc(HWND hWnd, UINT nMsg, WPARAM wParam,
                 track.dwFlags = TME_LEAVE;
                 track.hwndTrack = hWnd;
                 TrackMouseEvent(&track);
+                InvalidateRect(hWnd, nullptr, TRUE);
             }
             break;
         case WM_MOUSELEAVE:
             pThis->m_bHover = false;
+            InvalidateRect(hWnd, nullptr, TRUE);
             break;
         case WM_NCDESTROY:
             RemoveWindowSubclass(hWnd, SubclassProc, 0);
