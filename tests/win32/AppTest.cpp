@@ -300,6 +300,35 @@ TEST(AppResources, StringTableMatchesTheProgramsTexts)
     }
 }
 
+// Every program with the dialogs carries their resources once: one manifest (the loader takes
+// the one numbered 1) and one version block (the About box reads the first), each in one
+// language only, so a second resource file can never slip in another.
+TEST(AppResources, OneManifestAndOneVersionBlock)
+{
+    for (WORD nType : {WORD(24) /*RT_MANIFEST*/, WORD(16) /*RT_VERSION*/}) {
+        SCOPED_TRACE(nType);
+        std::vector<ULONG_PTR> names;
+        EnumResourceNamesW(
+            nullptr, MAKEINTRESOURCEW(nType),
+            [](HMODULE, LPCWSTR, LPWSTR pName, LONG_PTR lParam) -> BOOL {
+                reinterpret_cast<std::vector<ULONG_PTR>*>(lParam)->push_back(
+                    reinterpret_cast<ULONG_PTR>(pName));
+                return TRUE;
+            },
+            reinterpret_cast<LONG_PTR>(&names));
+        EXPECT_EQ(names, std::vector<ULONG_PTR>{1});
+        std::vector<WORD> languages;
+        EnumResourceLanguagesW(
+            nullptr, MAKEINTRESOURCEW(nType), MAKEINTRESOURCEW(1),
+            [](HMODULE, LPCWSTR, LPCWSTR, WORD nLanguage, LONG_PTR lParam) -> BOOL {
+                reinterpret_cast<std::vector<WORD>*>(lParam)->push_back(nLanguage);
+                return TRUE;
+            },
+            reinterpret_cast<LONG_PTR>(&languages));
+        EXPECT_EQ(languages, std::vector<WORD>{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)});
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Modal dialogs: a thread timer finds the next window of this thread with a caption and
 // hands it to a callback while the modal loop runs.
