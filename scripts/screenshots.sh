@@ -34,7 +34,7 @@ if [ "$which" != win32 ]; then
 fi
 mkdir -p "$out"
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/Wandeltag-Bilder.XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -65,7 +65,7 @@ make_folder() {
 wait_window() {
   local i
   for i in $(seq $((${2:-10} * 5))); do
-    if xdotool search --name "^$1\$" 2>/dev/null | tail -n1 | grep .; then return 0; fi
+    if xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 | grep .; then return 0; fi
     sleep 0.2
   done
   return 1
@@ -88,10 +88,12 @@ skip() {
   echo "  skipped $1: $2" >&2
 }
 
-# The job dialogs, the calculator and the two boxes of a rename run; the same keys in both
-# front ends, which share the templates' tab order.
+# The job dialogs, the calculator and the two boxes of a rename run. $1: the pictures' prefix,
+# $2: the message boxes' caption, $3: how many times Shift+Tab goes from Start back to
+# "Berechnen ..." in the set-date dialog (the Linux dialog's folder button sits behind Start
+# in its tab order; the Windows dialog's last tab stop is "Berechnen ...").
 walk_jobs() {
-  local prefix=$1 box=$2
+  local prefix=$1 box=$2 back=$3
   # OK with the first job chosen: the rename dialog, focus in its directory field.
   key Return
   if ! wait_window 'Dateiname aus Filedatum bilden' 5 >/dev/null; then
@@ -122,13 +124,14 @@ walk_jobs() {
     return
   fi
   shot "$prefix-setdate"
-  # The last tab stop is "Berechnen ...".
-  key shift+Tab space
+  local i
+  for i in $(seq "$back"); do key shift+Tab; done
+  key space
   if wait_window 'Berechnen der Korrekturzeit in Sekunden' 5 >/dev/null; then
     shot "$prefix-calculator"
     key Escape
   else
-    skip "$prefix-calculator" "Shift+Tab, Space did not open it"
+    skip "$prefix-calculator" "$back times Shift+Tab from Start, then Space, did not open it"
   fi
   key Escape
 }
@@ -180,7 +183,7 @@ if [ "$which" != qt ]; then
     skip win32-about "the system menu's About item did not open it"
     key Escape
   fi
-  walk_jobs win32 Wandeltag
+  walk_jobs win32 Wandeltag 1
   key Escape
   wineserver -w &
   wait $! 2>/dev/null || true
@@ -196,7 +199,7 @@ if [ "$which" != win32 ]; then
   mkdir -p "$work/qt/settings"
   printf '[Allg]\nVerz=%s\n[Tagwandel]\nVerz=%s\n' "$work/qt/Fotos" "$work/qt/Fotos" \
     >"$work/qt/settings/Wandeltag.ini"
-  U3_APP_DATA_PATH="$work/qt/settings" QT_QPA_PLATFORM=xcb LANG=de_DE.UTF-8 \
+  U3_APP_DATA_PATH="$work/qt/settings" QT_QPA_PLATFORM=xcb \
     "$root/build/Wandeltag" >/dev/null 2>&1 &
   pids+=($!)
   if ! w=$(wait_window Programmauswahl 30); then
@@ -208,7 +211,7 @@ if [ "$which" != win32 ]; then
   # Linux has no system menu for a program: the About item is in the context menu.
   key shift+F10
   shot qt-sysmenu
-  key Return
+  key Down Return
   if wait_window 'Info .{1,2}ber Wandeltag' 5 >/dev/null; then
     shot qt-about
     key Escape
@@ -216,7 +219,7 @@ if [ "$which" != win32 ]; then
     skip qt-about "the context menu's About item did not open it"
     key Escape
   fi
-  walk_jobs qt Wandeltag
+  walk_jobs qt Wandeltag 2
   key Escape
 fi
 echo "Done."
