@@ -88,6 +88,16 @@ skip() {
   echo "  skipped $1: $2" >&2
 }
 
+# The About box, just asked for by $2; its picture, then Esc closes it.
+about_box() {
+  if wait_window 'Info .{1,2}ber Wandeltag' 5 >/dev/null; then
+    shot "$1-about"
+  else
+    skip "$1-about" "$2 did not open it"
+  fi
+  key Escape
+}
+
 # The job dialogs, the calculator and the two boxes of a rename run. $1: the pictures' prefix,
 # $2: the message boxes' caption, $3: how many times Shift+Tab goes from Start back to
 # "Berechnen ..." in the set-date dialog (the Linux dialog's folder button sits behind Start
@@ -176,17 +186,11 @@ if [ "$which" != qt ]; then
   key alt+space
   shot win32-sysmenu
   key i
-  if wait_window 'Info .{1,2}ber Wandeltag' 5 >/dev/null; then
-    shot win32-about
-    key Escape
-  else
-    skip win32-about "the system menu's About item did not open it"
-    key Escape
-  fi
+  about_box win32 "the system menu's About item"
   walk_jobs win32 Wandeltag 1
+  # Esc ends the program; the server goes with its last process.
   key Escape
-  wineserver -w &
-  wait $! 2>/dev/null || true
+  timeout 30 wineserver -w || true
 fi
 
 if [ "$which" != win32 ]; then
@@ -212,13 +216,7 @@ if [ "$which" != win32 ]; then
   key shift+F10
   shot qt-sysmenu
   key Down Return
-  if wait_window 'Info .{1,2}ber Wandeltag' 5 >/dev/null; then
-    shot qt-about
-    key Escape
-  else
-    skip qt-about "the context menu's About item did not open it"
-    key Escape
-  fi
+  about_box qt "the context menu's About item"
   walk_jobs qt Wandeltag 2
   key Escape
 fi

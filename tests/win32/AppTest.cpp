@@ -728,6 +728,57 @@ TEST_F(AboutBoxTest, ClicksOpenTheAddressesAndMarkTheLinksVisited)
     EXPECT_FALSE(again.m_btnWeb.IsVisited());
 }
 
+// How many pixels of a colour a drawing of the link has (the underline is drawn solid in the
+// text's colour, whatever the font smoothing does to the letters).
+int PixelsOf(CMFCLinkCtrl& link, COLORREF colour)
+{
+    RECT rect{};
+    GetClientRect(link.m_hWnd, &rect);
+    HDC hWindowDC = GetDC(link.m_hWnd);
+    HDC hDC = CreateCompatibleDC(hWindowDC);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hWindowDC, rect.right, rect.bottom);
+    HGDIOBJ hOld = SelectObject(hDC, hBitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(link.m_hWnd));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = link.m_hWnd;
+    item.hDC = hDC;
+    item.rcItem = rect;
+    link.DrawItem(item);
+    int nCount = 0;
+    for (int y = 0; y < rect.bottom; ++y)
+        for (int x = 0; x < rect.right; ++x) nCount += GetPixel(hDC, x, y) == colour;
+    SelectObject(hDC, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hDC);
+    ReleaseDC(link.m_hWnd, hWindowDC);
+    return nCount;
+}
+
+// Blue until clicked, purple after, red while the mouse is over it.
+TEST_F(AboutBoxTest, LinksAreDrawnInLinkVisitedAndHoverColours)
+{
+    const COLORREF kLink = RGB(0, 0, 255), kVisited = RGB(128, 0, 128), kHover = RGB(255, 0, 0);
+    CAboutDlg dlg;
+    HWND hDlg = dlg.Create();
+    ASSERT_NE(hDlg, nullptr);
+    CMFCLinkCtrl& web = dlg.m_btnWeb;
+    EXPECT_GT(PixelsOf(web, kLink), 0);
+    EXPECT_EQ(PixelsOf(web, kVisited), 0);
+
+    SendMessageW(web.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_GT(PixelsOf(web, kHover), 0);
+    EXPECT_EQ(PixelsOf(web, kLink), 0);
+    SendMessageW(web.m_hWnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(PixelsOf(web, kHover), 0);
+
+    SendMessageW(web.m_hWnd, BM_CLICK, 0, 0);
+    EXPECT_GT(PixelsOf(web, kVisited), 0);
+    EXPECT_EQ(PixelsOf(web, kLink), 0);
+    EXPECT_GT(PixelsOf(dlg.m_btnEmail, kLink), 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Start: where the settings go.
 
