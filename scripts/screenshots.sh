@@ -152,12 +152,12 @@ if [ "$which" != qt ]; then
   export WINEDLLOVERRIDES="mscoree,mshtml="
   # Wine's own words (system menu, Ja/Nein) in German, as on a German Windows. Wine takes
   # the language from the name alone; the C library need not have the locale.
-  { export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8; } 2>/dev/null
+  german=(env LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8)
   # Debian installs the 64-bit loader here; the "wine" wrapper would want wine32.
   wine_loader=/usr/lib/wine/wine64
   [ -x "$wine_loader" ] || wine_loader=wine
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1
+    "${german[@]}" wineboot -i >/dev/null 2>&1
   fi
   wineserver -w
   # Dialogs in Wine's Tahoma (its "MS Shell Dlg") and the frame symbols in its Marlett, which
@@ -166,7 +166,7 @@ if [ "$which" != qt ]; then
     [ -f "/usr/share/wine/fonts/$font" ] && cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
   # Wine draws the frames and captions itself, as Windows would, with no window manager.
-  "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "${german[@]}" "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
   make_folder "$work/win32/Fotos"
   mkdir -p "$work/win32/settings"
@@ -174,7 +174,7 @@ if [ "$which" != qt ]; then
   # Settings from a stick: both job dialogs open on the prepared folder.
   printf '[Allg]\r\nVerz=%s\r\n[Tagwandel]\r\nVerz=%s\r\n' "$folder" "$folder" \
     >"$work/win32/settings/Wandeltag.ini"
-  U3_APP_DATA_PATH="Z:${work//\//\\}\\win32\\settings" \
+  "${german[@]}" U3_APP_DATA_PATH="Z:${work//\//\\}\\win32\\settings" \
     "$wine_loader" "$root/build-win/win32/Wandeltag.exe" >/dev/null 2>&1 &
   pids+=($!)
   if ! w=$(wait_window Programmauswahl 60); then
