@@ -40,10 +40,14 @@ CDlgAuswahl::~CDlgAuswahl()
 
 BOOL CDlgAuswahl::OnInitDialog()
 {
+    // The About item comes from the string table; without that string the menu stays as the
+    // system made it.
     if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
-        const std::u16string_view strAbout = LoadStringText(IDS_ABOUTBOX);
-        if (!strAbout.empty()) {
-            const std::wstring strItem(strAbout.begin(), strAbout.end());
+        const wchar_t* pText = nullptr;
+        const int nLength = LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX,
+                                        reinterpret_cast<LPWSTR>(&pText), 0);
+        if (nLength > 0) {
+            const std::wstring strItem(pText, static_cast<size_t>(nLength));
             AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
             AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, strItem.c_str());
         }

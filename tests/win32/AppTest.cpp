@@ -392,7 +392,6 @@ public:
     using CDlgAuswahl::CDlgAuswahl;
     std::vector<int> jobs;
     int nAboutBoxes = 0;
-    bool bAuswahlEnabledDuringJob = true;
 
 protected:
     void RunJobDialog(int nAuswahl) override { jobs.push_back(nAuswahl); }
