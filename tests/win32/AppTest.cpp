@@ -637,7 +637,13 @@ TEST_F(AboutBoxTest, ShowsTheFixedFileVersionOfTheProgram)
     EXPECT_EQ(strWant, L"1,1,0,0");
     EXPECT_EQ(Text(GetDlgItem(hDlg, 1004)), strWant);
     EXPECT_EQ(Text(hDlg), L"Info über Wandeltag");
+    // OK has the focus; Tab goes on to the two links and back.
     EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, IDOK));
+    HWND hAt = GetDlgItem(hDlg, IDOK);
+    for (int nId : {1008, 1009, IDOK}) {
+        hAt = GetNextDlgTabItem(hDlg, hAt, FALSE);
+        EXPECT_EQ(GetDlgCtrlID(hAt), nId);
+    }
 
     // A file without version information gives an empty text, no failure.
     EXPECT_EQ(CAboutDlg::GetFileVersionText(L"Z:\\no\\such\\file.exe"), L"");
