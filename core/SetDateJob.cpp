@@ -31,8 +31,8 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
     }
 }
 
-// The scan as ScanDirectory makes it, except that each record's modification time stays
-// invalid: this job reads its dates from the names and never shows a file's time. Converting
+// The scan as ScanDirectory makes it (in name order), except that each record's modification time
+// stays invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
 // files.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
@@ -41,7 +41,7 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
     const SharedText prefix(std::move(prefixText));
-    return os.ListDirectory(dir, [&](DirEntry& entry) {
+    const OsError error = os.ListDirectory(dir, [&](DirEntry& entry) {
         if (entry.bDirectory)
             return;
         RescureData record;
@@ -49,8 +49,12 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_strName = std::move(entry.strName);
         record.m_dtModified.SetStatus(CDateValue::invalid);
         record.m_bReadOnly = entry.bReadOnly;
+        record.m_bLink = entry.bLink;
+        record.m_nTimeError = entry.nTimeError;
         records.Add(std::move(record));
     });
+    records.SortByName();
+    return error;
 }
 
 }  // namespace

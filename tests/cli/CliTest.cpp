@@ -19,6 +19,7 @@
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
+#include "core/Scan.h"
 #include "core/SetDateJob.h"
 #include "support/TempDir.h"
 
@@ -107,17 +108,9 @@ bool OtherBuild()
     return std::getenv("WANDELTAG_CLI_EXE") != nullptr;
 }
 
-// Lines expected in listing order. Another platform lists a folder in its own order (Windows
-// by name), so there the same lines are compared in name order.
-std::vector<std::string> InListingOrder(std::vector<std::string> lines)
-{
-    if (OtherBuild())
-        std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-// The names of the directory's non-directory entries in listing order: the scan order.
-std::vector<std::string> ListingOrder(const TempDir& dir)
+// The names of the directory's non-directory entries in name order: the scan's order on
+// every platform.
+std::vector<std::string> NameOrder(const TempDir& dir)
 {
     std::vector<std::string> names;
     DIR* d = opendir(dir.Path().c_str());
@@ -129,6 +122,9 @@ std::vector<std::string> ListingOrder(const TempDir& dir)
             names.push_back(name);
     }
     closedir(d);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareFileNames(DecodeUtf8(a), DecodeUtf8(b)) < 0;
+    });
     return names;
 }
 
@@ -213,10 +209,10 @@ TEST_P(CliRenamePreview, PrintsOneExactRowPerFileInScanOrderAndChangesNothing)
     EXPECT_EQ(result.nStatus, 0);
     EXPECT_EQ(result.strErr, "2 Datei(en) im Verzeichnis gefunden\n");
     std::vector<std::string> expected;
-    for (const std::string& name : ListingOrder(dir))
+    for (const std::string& name : NameOrder(dir))
         expected.push_back("01.05.2012 14:03:09\t" + name + "\t" + GetParam().newNames.at(name));
-    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
-    EXPECT_EQ(ListingOrder(dir).size(), 2u);
+    EXPECT_EQ(Lines(result.strOut), expected);
+    EXPECT_EQ(NameOrder(dir).size(), 2u);
     EXPECT_EQ(dir.ModTime("IMG_0815.JPG"), kMay2012);
     EXPECT_EQ(dir.ModTime("b.txt"), kMay2012);
 }
@@ -267,14 +263,14 @@ TEST_P(CliSetDatePreview, PrintsNameDateAndStatusPerFile)
     CDateValue noDate;
     ASSERT_FALSE(DateFromName(u"notes.txt", GetParam().nCorrection, noDate));
     std::vector<std::string> expected;
-    for (const std::string& name : ListingOrder(dir)) {
+    for (const std::string& name : NameOrder(dir)) {
         if (name == "notes.txt")
             expected.push_back(name + "\t" + EncodeUtf8(noDate.Format(kDisplayDateFormat)) +
                                "\tFehler");
         else
             expected.push_back(name + "\t" + GetParam().strOkDate + "\tOk");
     }
-    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
+    EXPECT_EQ(Lines(result.strOut), expected);
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
     EXPECT_EQ(dir.ModTime("2011.03.05_14.07.09.jpg"), kMay2012);
 }
@@ -321,9 +317,8 @@ TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
 
     EXPECT_EQ(result.nStatus, 1);
     EXPECT_EQ(result.strOut, "Fertig (Es wurden 1 Dateien umbenannt)\n");
-    EXPECT_EQ(result.strErr,
-              "kaputt.lnk: Das Änderungsdatum der Datei ist ungültig; die Datei "
-              "wird nicht umbenannt.\n");
+    // The link's time could not be read because its target is missing: the system says so.
+    EXPECT_EQ(result.strErr, "kaputt.lnk: Datei oder Verzeichnis nicht gefunden\n");
     EXPECT_TRUE(dir.Exists("kaputt.lnk"));
     EXPECT_TRUE(dir.Exists("2012.05.01_14.03.09.JPG"));
 }

@@ -323,9 +323,14 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     std::vector<std::string> names(std::begin(kOrdered), std::end(kOrdered));
     if (c.pFailingName)
         names[kFailing] = c.pFailingName;
+    // The job works in name order; the failing file keeps its place among the others.
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names) dir.AddFile(name, kOldTime, kOldAccess);
 
-    const std::u16string failingName = DecodeUtf8(names[kFailing]);
+    const std::u16string failingName =
+        DecodeUtf8(c.pFailingName ? c.pFailingName : kOrdered[kFailing]);
+    const size_t nFailing = static_cast<size_t>(
+        std::find(names.begin(), names.end(), EncodeUtf8(failingName)) - names.begin());
     RefusingLayer layer(SystemOsLayer(), names, failingName, c.op, c.kind);
     RecordingSink sink;
     const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
@@ -334,9 +339,9 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     EXPECT_EQ(result.nFiles, names.size());
     if (c.pTextFormat) {
         EXPECT_TRUE(result.bStopped);
-        EXPECT_EQ(result.nStopIndex, kFailing);
+        EXPECT_EQ(result.nStopIndex, nFailing);
         EXPECT_FALSE(result.strStopName.empty());
-        EXPECT_EQ(result.nChanged, kFailing);
+        EXPECT_EQ(result.nChanged, nFailing);
         EXPECT_EQ(result.nErrors, 0u);
         std::u16string strExpected = c.pTextFormat;
         const size_t nAt = strExpected.find(u"%1");
@@ -349,13 +354,13 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
             strExpected = SystemOsLayer().ErrorOf(OsErrorKind::invalidArgument, {}).strText;
         EXPECT_EQ(EncodeUtf8(result.strStopReason), EncodeUtf8(strExpected));
         for (size_t i = 0; i < names.size(); ++i)
-            EXPECT_EQ(dir.ModTime(names[i]), i < kFailing ? nNew : kOldTime) << names[i];
+            EXPECT_EQ(dir.ModTime(names[i]), i < nFailing ? nNew : kOldTime) << names[i];
     } else {
         EXPECT_FALSE(result.bStopped);
         EXPECT_EQ(result.nChanged, names.size() - 1);
         EXPECT_EQ(result.nErrors, 1u);
         for (size_t i = 0; i < names.size(); ++i) {
-            if (i != kFailing)
+            if (i != nFailing)
                 EXPECT_EQ(dir.ModTime(names[i]), nNew) << names[i];
             else if (dir.Exists(names[i]))
                 EXPECT_EQ(dir.ModTime(names[i]), kOldTime) << names[i];
