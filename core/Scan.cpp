@@ -2,6 +2,8 @@
 #include "core/Scan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "codec/Utf16.h"
 
@@ -130,25 +132,80 @@ char16_t UpperCaseUnit(char16_t c)
 int CompareFileNames(std::u16string_view a, std::u16string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t ca = a[i];
-        const char16_t cb = b[i];
-        if (ca == cb)
-            continue;
-        const char16_t ua = UpperCaseUnit(ca);
-        const char16_t ub = UpperCaseUnit(cb);
+    size_t i = 0;
+    for (;;) {
+        // Skips the units both names share, four at a time: names of one folder often share
+        // a long start ("IMG_2023...") and mostly one case.
+        while (i + 4 <= n) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, a.data() + i, sizeof wa);
+            std::memcpy(&wb, b.data() + i, sizeof wb);
+            if (wa != wb)
+                break;
+            i += 4;
+        }
+        while (i < n && a[i] == b[i]) ++i;
+        if (i == n)
+            break;
+        const char16_t ua = UpperCaseUnit(a[i]);
+        const char16_t ub = UpperCaseUnit(b[i]);
         if (ua != ub)
             return ua < ub ? -1 : 1;
+        ++i;  // the same letter in another case
     }
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    // Equal but for case: the units as they stand decide.
+    const int nOrdinal = a.compare(b);
+    return nOrdinal < 0 ? -1 : (nOrdinal > 0 ? 1 : 0);
 }
 
 void RescureDataArray::SortByName(size_t nFirst)
 {
-    std::sort(m_records.begin() + static_cast<std::ptrdiff_t>(nFirst), m_records.end(),
-              [](const RescureData& a, const RescureData& b) {
-                  return CompareFileNames(a.m_strName, b.m_strName) < 0;
-              });
+    const size_t nCount = m_records.size() - nFirst;
+    if (nCount < 2)
+        return;
+    // Each record gets a key of the upper-case forms of its first eight units after the
+    // start all names share (a camera's "IMG_2023..."), so that almost every comparison is
+    // one of two numbers in a small array; only equal keys compare the names themselves.
+    // Sorting the records directly took more than half as long as listing the folder.
+    // A unit missing from a short name counts as 0, which sorts it first, as the full
+    // comparison does; and no name holds a NUL.
+    const std::u16string_view first = m_records[nFirst].m_strName;
+    size_t nShared = first.size();
+    for (size_t i = nFirst + 1; i < m_records.size() && nShared > 0; ++i) {
+        const std::u16string_view name = m_records[i].m_strName;
+        const size_t n = std::min(nShared, name.size());
+        size_t k = 0;
+        while (k < n && name[k] == first[k]) ++k;
+        nShared = k;
+    }
+    struct Key {
+        uint64_t nHigh, nLow;
+        uint32_t nIndex;
+    };
+    std::vector<Key> keys(nCount);
+    for (size_t i = 0; i < nCount; ++i) {
+        const std::u16string_view name = m_records[nFirst + i].m_strName;
+        uint64_t words[2] = {0, 0};
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t nAt = nShared + k;
+            const uint64_t nUnit = nAt < name.size() ? UpperCaseUnit(name[nAt]) : 0;
+            words[k / 4] |= nUnit << (48 - 16 * (k % 4));
+        }
+        keys[i] = {words[0], words[1], static_cast<uint32_t>(nFirst + i)};
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+        if (a.nHigh != b.nHigh)
+            return a.nHigh < b.nHigh;
+        if (a.nLow != b.nLow)
+            return a.nLow < b.nLow;
+        return CompareFileNames(m_records[a.nIndex].m_strName, m_records[b.nIndex].m_strName) < 0;
+    });
+    // Then every record is moved once into its place.
+    std::vector<RescureData> sorted;
+    sorted.reserve(m_records.size());
+    for (size_t i = 0; i < nFirst; ++i) sorted.push_back(std::move(m_records[i]));
+    for (const Key& key : keys) sorted.push_back(std::move(m_records[key.nIndex]));
+    m_records = std::move(sorted);
 }

@@ -236,6 +236,8 @@ struct SetDatePreviewCase {
     std::vector<std::string> options;
     int32_t nCorrection;
     std::string strOkDate;  // the date column of both names that give a date
+    // Their status: what the run will do with them.
+    std::string strStatus = "Ok";
 };
 
 void PrintTo(const SetDatePreviewCase& c, std::ostream* os)
@@ -266,9 +268,9 @@ TEST_P(CliSetDatePreview, PrintsNameDateAndStatusPerFile)
     for (const std::string& name : NameOrder(dir)) {
         if (name == "notes.txt")
             expected.push_back(name + "\t" + EncodeUtf8(noDate.Format(kDisplayDateFormat)) +
-                               "\tFehler");
+                               "\tFehler: kein Datum im Dateinamen");
         else
-            expected.push_back(name + "\t" + GetParam().strOkDate + "\tOk");
+            expected.push_back(name + "\t" + GetParam().strOkDate + "\t" + GetParam().strStatus);
     }
     EXPECT_EQ(Lines(result.strOut), expected);
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
@@ -282,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetDatePreviewCase{{"--correction", "+90"}, 90, "05.03.2011 14:08:39"},
         SetDatePreviewCase{{"--correction", "-3600"}, -3600, "05.03.2011 13:07:09"},
         SetDatePreviewCase{{"--correction", "2147483647"}, 2147483647, "23.03.2079 17:21:16"},
-        SetDatePreviewCase{{"--correction=-2147483648"}, INT32_MIN, "15.02.1943 10:53:01"}));
+        // No time stamp holds a date before 1970: the run would end at the first such file.
+        SetDatePreviewCase{{"--correction=-2147483648"}, INT32_MIN, "15.02.1943 10:53:01",
+                           "Fehler: Datum vor 1970 oder nach 3000, das kann kein Zeitstempel "
+                           "halten – der Lauf endet hier"}));
 
 // ---- real runs and their exit statuses --------------------------------------------------
 
@@ -351,7 +356,7 @@ TEST(CliRun, SetDateCountsANameWithoutDateAsFehlerAndExitsWith1)
     EXPECT_EQ(result.strOut,
               "Fertig !\nEs wurden bei 1 Dateien das Änderungsdatum erfolgreich "
               "geändert.\nFehler: 1\n");
-    EXPECT_EQ(result.strErr, "notes.txt: Fehler\n");
+    EXPECT_EQ(result.strErr, "notes.txt: Fehler: kein Datum im Dateinamen\n");
     EXPECT_EQ(dir.ModTime("2011.03.05_14.07.09.jpg"), kMarch2011);
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
 }
@@ -370,6 +375,27 @@ TEST(CliRun, SetDateStoppedAtAFileExitsWith3WithTheReasonAndNoResult)
     EXPECT_GT(result.strErr.size(), std::string("1965.01.01_00.00.00.txt: \n").size());
     EXPECT_EQ(result.strErr.find("Fertig"), std::string::npos);
     EXPECT_EQ(dir.ModTime("1965.01.01_00.00.00.txt"), kMay2012);
+}
+
+// The stop line names the file and gives the reason, whose path is escaped like every name:
+// the line stays one line and the bytes can be recovered.
+TEST(CliRun, StopLineEscapesThePath)
+{
+    if (OtherBuild())
+        GTEST_SKIP() << "names of bytes that are not UTF-8 exist on POSIX only";
+    const std::pair<std::string, std::string> cases[] = {
+        {"1965.01.01_00.00.00\ttab.txt", "1965.01.01_00.00.00\\ttab.txt"},
+        {"1965.01.01_00.00.00\nline.txt", "1965.01.01_00.00.00\\nline.txt"},
+        {"1965.01.01_00.00.00_\xFF.txt", "1965.01.01_00.00.00_\\xFF.txt"},
+    };
+    for (const auto& [name, escaped] : cases) {
+        TempDir dir;
+        dir.AddFile(name, kMay2012);
+        const CliResult result = RunCli({"set-date", dir.Path()});
+        EXPECT_EQ(result.nStatus, 3);
+        EXPECT_EQ(result.strErr, escaped + ": " + dir.Path() + "/" + escaped +
+                                     "\\nUngültiges Argument\n");
+    }
 }
 
 // ---- escaping ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,35 @@ TEST(ScanTest, RecordsAreInNameOrderIgnoringCase)
     EXPECT_EQ(actual, (std::vector<std::string>{"A", "a", "B", "b", "c.jpg", "e", "IMG_10",
                                                 "IMG_9", "k.txt", "m", "x9", "zz", "_u",
                                                 "\xC3\x84", "\xC3\xA4", "\xC3\x89"}));
+}
+
+// The sort takes a shortcut over the start all names share and keys of their next units; it
+// must give exactly the order of the comparison itself, with long shared starts, names that
+// end inside the key, case twins and units beyond ASCII.
+TEST(ScanTest, SortByNameGivesTheComparisonsOrder)
+{
+    const std::u16string units = u"aAbB0._\u00e4\u00c4z";
+    std::mt19937 random(7);
+    for (const std::u16string prefix : {u"", u"IMG_2023", u"x"}) {
+        RescureDataArray records;
+        std::vector<std::u16string> names;
+        for (int i = 0; i < 3000; ++i) {
+            std::u16string name = prefix;
+            const size_t nLength = random() % 14;
+            for (size_t k = 0; k < nLength; ++k) name += units[random() % units.size()];
+            RescureData record;
+            record.m_strName = name;
+            records.Add(std::move(record));
+            names.push_back(name);
+        }
+        records.SortByName();
+        std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            return CompareFileNames(a, b) < 0;
+        });
+        ASSERT_EQ(records.GetSize(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(records[i].m_strName, names[i]) << "at " << i;
+    }
 }
 
 TEST(ScanTest, UpperCaseOfOneUnit)
