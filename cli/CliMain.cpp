@@ -188,8 +188,7 @@ int RunRename(OsLayer& os, const CliOptions& options)
     if (const std::optional<int> nExit =
             ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
         return *nExit;
-    WriteLine(stdout, FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
-                                 {static_cast<int64_t>(result.nRenamed)}));
+    WriteLine(stdout, RenameResultText(result));
     return result.nFailed > 0 ? kExitFileFailed : nListingStatus;
 }
 

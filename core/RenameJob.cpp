@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/Decimal.h"
+#include "core/StringTable.h"
+#include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 #include "platform/PathSyntax.h"
 
@@ -383,4 +385,16 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
         }
     }
     return result;
+}
+
+std::u16string RenameResultText(const RenameJobResult& result)
+{
+    std::u16string text =
+        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
+    if (result.nUnchanged > 0)
+        text += FormatText(u"\n%d Dateien hatten ihren Namen schon und behalten ihn.",
+                           {static_cast<int64_t>(result.nUnchanged)});
+    if (result.nFailed > 0)
+        text += FormatText(u"\nNicht umbenannt: %d", {static_cast<int64_t>(result.nFailed)});
+    return text;
 }

@@ -93,3 +93,8 @@ struct RenameJobResult {
 // caller's.
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
                                  JobMode mode, RenameJobSink& sink);
+
+// The result message of a run: how many files were renamed, then, where there are any, how
+// many already had their name and how many were not renamed (also those whose failure
+// boxes the user chose not to see).
+std::u16string RenameResultText(const RenameJobResult& result);

@@ -144,15 +144,6 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
 
     PassResult pass;
     pass.scan = result.scan;
-    pass.strDone =
-        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
-    // What the count of renamed files leaves out: files that already had their name, and
-    // files that failed (also those whose boxes the user asked not to see).
-    if (result.nUnchanged > 0)
-        pass.strDone += FormatText(u"\n%d Dateien hatten ihren Namen schon und behalten ihn.",
-                                   {static_cast<int64_t>(result.nUnchanged)});
-    if (result.nFailed > 0)
-        pass.strDone +=
-            FormatText(u"\nNicht umbenannt: %d", {static_cast<int64_t>(result.nFailed)});
+    pass.strDone = RenameResultText(result);
     return pass;
 }

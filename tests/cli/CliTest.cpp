@@ -310,6 +310,28 @@ TEST(CliRun, RenameRenamesEveryFile)
     EXPECT_TRUE(dir.Exists("Ordner"));
 }
 
+// A second run over a renamed folder renames nothing, fails nothing and says so.
+TEST(CliRun, RenameTwiceChangesNothingTheSecondTime)
+{
+    TempDir dir;
+    dir.AddFile("IMG_0815.JPG", kMay2012);
+    dir.AddFile("README", kMay2012);
+    dir.AddDir("2012.05.01.14.03.09");  // README gets a counter after the whole name
+
+    const CliResult first = RunCli({"rename", dir.Path(), "--pattern", "2"});
+    EXPECT_EQ(first.strOut, "Fertig (Es wurden 2 Dateien umbenannt)\n");
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.1"));
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.JPG"));
+
+    const CliResult second = RunCli({"rename", dir.Path(), "--pattern", "2"});
+    EXPECT_EQ(second.nStatus, 0);
+    EXPECT_EQ(second.strOut, "Fertig (Es wurden 0 Dateien umbenannt)\n2 Dateien hatten ihren "
+                             "Namen schon und behalten ihn.\n");
+    EXPECT_EQ(second.strErr, "");
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.1"));
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.JPG"));
+}
+
 TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
 {
     if (OtherBuild())
@@ -321,7 +343,7 @@ TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
     const CliResult result = RunCli({"rename", dir.Path()});
 
     EXPECT_EQ(result.nStatus, 1);
-    EXPECT_EQ(result.strOut, "Fertig (Es wurden 1 Dateien umbenannt)\n");
+    EXPECT_EQ(result.strOut, "Fertig (Es wurden 1 Dateien umbenannt)\nNicht umbenannt: 1\n");
     // The link's time could not be read because its target is missing: the system says so.
     EXPECT_EQ(result.strErr, "kaputt.lnk: Datei oder Verzeichnis nicht gefunden\n");
     EXPECT_TRUE(dir.Exists("kaputt.lnk"));
