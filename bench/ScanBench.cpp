@@ -38,12 +38,37 @@ void BM_ScanDirectory(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * nFiles);
 }
 
+// The name order alone, on the records as the listing gives them (a hash order on ext4).
+void BM_SortByName(benchmark::State& state)
+{
+    const int nFiles = static_cast<int>(state.range(0));
+    const std::u16string dir = DecodeUtf8(Directory(nFiles));
+    RescureDataArray listed;
+    {
+        ScopedDirectory opened(SystemOsLayer(), dir);
+        SystemOsLayer().ListDirectory(opened.Handle(), [&](DirEntry& e) {
+            RescureData record;
+            record.m_strName = std::move(e.strName);
+            listed.Add(std::move(record));
+        });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        RescureDataArray records = listed;
+        state.ResumeTiming();
+        records.SortByName();
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetItemsProcessed(state.iterations() * nFiles);
+}
+
 void BM_PlainReaddirStat(benchmark::State& state)
 {
     PlainReaddirStat(state, Directory(static_cast<int>(state.range(0))));
 }
 
 BENCHMARK(BM_ScanDirectory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByName)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,9 +32,10 @@ const std::string& Directory(int nFiles)
 
 class CountingSink : public SetDateSink {
 public:
-    void OnPreviewRow(const RescureData&, std::u16string_view strDate, bool bOk) override
+    void OnPreviewRow(const RescureData&, std::u16string_view strDate, SetDateStatus status,
+                      std::u16string_view) override
     {
-        m_nOk += bOk;
+        m_nOk += status == SetDateStatus::ok;
         benchmark::DoNotOptimize(strDate.data());
     }
     size_t m_nOk = 0;
@@ -89,9 +90,8 @@ BENCHMARK(BM_PlainReaddirUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv,
-                         {{"BM_SetDatePreview", "BM_PlainReaddirStat", "preview / readdir+stat",
-                           "2.00"},
-                          {"BM_SetDateRun", "BM_PlainReaddirUtimensat",
-                           "run / readdir+utimensat", "1.50"}});
+    return RunBenchmarks(
+        argc, argv,
+        {{"BM_SetDatePreview", "BM_PlainReaddirStat", "preview / readdir+stat", "2.00"},
+         {"BM_SetDateRun", "BM_PlainReaddirUtimensat", "run / readdir+utimensat", "1.50"}});
 }

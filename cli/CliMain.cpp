@@ -134,20 +134,24 @@ private:
 class SetDateOutput : public SetDateSink {
 public:
     explicit SetDateOutput(bool bNamesAreBytes) : m_line(bNamesAreBytes) {}
-    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
+    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, SetDateStatus status,
+                      std::u16string_view strReason) override
     {
         m_line.Column(record.m_strName);
         m_line.Column(strDate);
-        m_line.Column(bOk ? u"Ok" : u"Fehler");
+        m_line.Column(SetDateStatusText(status, strReason));
         m_line.Emit(stdout);
     }
-    // The dialog only counts such a file under Fehler; a script learns which file it was.
-    void OnFileDone(const RescureData& record, SetDateOutcome outcome) override
+    // The dialog only counts such a file under Fehler; a script learns which file it was and
+    // why.
+    void OnFileDone(const RescureData& record, SetDateOutcome outcome,
+                    std::u16string_view strReason) override
     {
         if (outcome != SetDateOutcome::error)
             return;
         m_line.Column(record.m_strName);
-        m_line.Raw(": Fehler");
+        m_line.Raw(": ");
+        m_line.Raw(EncodeUtf8(SetDateStatusText(SetDateStatus::error, strReason)));
         m_line.Emit(stderr);
     }
 
@@ -184,8 +188,7 @@ int RunRename(OsLayer& os, const CliOptions& options)
     if (const std::optional<int> nExit =
             ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
         return *nExit;
-    WriteLine(stdout, FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
-                                 {static_cast<int64_t>(result.nRenamed)}));
+    WriteLine(stdout, RenameResultText(result));
     return result.nFailed > 0 ? kExitFileFailed : nListingStatus;
 }
 
@@ -202,11 +205,14 @@ int RunSetDate(OsLayer& os, const CliOptions& options)
             ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
         return *nExit;
     if (result.bStopped) {
-        // Which file ended the run, then the reason as the dialog's box gives it.
+        // Which file ended the run, then the reason as the dialog's box gives it, escaped like
+        // every name: it holds the file's path, and its line breaks stay inside the line.
         LineWriter line(bNamesAreBytes);
         line.Column(result.strStopName);
         line.Raw(": ");
-        line.Raw(EncodeUtf8(result.strStopReason));
+        std::string reason;
+        AppendEscaped(reason, result.strStopReason, bNamesAreBytes);
+        line.Raw(reason);
         line.Emit(stderr);
         return kExitStopped;
     }

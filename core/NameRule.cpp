@@ -82,7 +82,12 @@ bool BuildNewName(const RescureData& record, const NameOptions& options, std::u1
     }
     strNew += options.strPostFix;
     strNew += old.ext;
-    return bDateOk;
+    return bDateOk && record.m_dtModified.IsValid();
+}
+
+std::u16string_view OldExtension(std::u16string_view oldName)
+{
+    return SplitName(oldName).ext;
 }
 
 bool PathExists(OsLayer& os, std::u16string_view path)
@@ -90,32 +95,36 @@ bool PathExists(OsLayer& os, std::u16string_view path)
     return os.PathExists(path);
 }
 
-std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n)
+std::optional<std::u16string> CounterName(std::u16string_view name, std::u16string_view ext,
+                                          uint64_t n)
 {
     std::u16string strVariant;
-    if (!CounterName(name, n, strVariant))
+    if (!CounterName(name, ext, n, strVariant))
         return std::nullopt;
     return strVariant;
 }
 
-bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVariant)
+bool CounterName(std::u16string_view name, std::u16string_view ext, uint64_t n,
+                 std::u16string& strVariant)
 {
-    const NameViews parts = SplitName(name);
-    if (parts.stem.empty() && parts.ext.empty())
-        return false;  // an empty name, or one whose parts exceed the limits
+    if (name.empty() || !name.ends_with(ext))
+        return false;
+    const std::u16string_view stem = name.substr(0, name.size() - ext.size());
+    if (stem.size() > kMaxPathPart || ext.size() > kMaxPathPart)
+        return false;
     char16_t digits[20];
     char16_t* pDigits = WriteDecimalBackwards(digits + 20, n);
     strVariant.clear();
-    strVariant.reserve(parts.stem.size() + 1 + static_cast<size_t>(digits + 20 - pDigits) +
-                       parts.ext.size());
-    strVariant += parts.stem;
+    strVariant.reserve(stem.size() + 1 + static_cast<size_t>(digits + 20 - pDigits) + ext.size());
+    strVariant += stem;
     strVariant += u'.';
     strVariant.append(pDigits, digits + 20);
-    strVariant += parts.ext;
+    strVariant += ext;
     return true;
 }
 
-std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target)
+std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target,
+                                           std::u16string_view ext)
 {
     if (!PathExists(os, target))
         return std::u16string(target);
@@ -126,7 +135,7 @@ std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view targ
     const std::u16string_view dir = target.substr(0, nNameStart);
     const std::u16string_view name = target.substr(nNameStart);
     for (uint64_t n = 1;; ++n) {
-        std::optional<std::u16string> variant = CounterName(name, n);
+        std::optional<std::u16string> variant = CounterName(name, ext, n);
         if (!variant)
             return std::nullopt;
         std::u16string candidate(dir);

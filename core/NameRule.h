@@ -58,29 +58,39 @@ struct NameOptions {
 // The new name of a file, without directory and without counter: the corrected time in the
 // pattern, then "_" + old stem when asked for, then the fixed text, then the old extension.
 // Applies the rule as it stands: it neither refuses nor repairs anything, so a record with an
-// invalid or out-of-range date gets "Invalid DateTime" as its date part (the job refuses such
-// names, see core/RenameJob.h).
+// out-of-range date gets "Invalid DateTime" as its date part (the job refuses such names, see
+// core/RenameJob.h).
 std::u16string BuildNewName(const RescureData& record, const NameOptions& options);
 // The same into strNew, whose old content is replaced, so a loop can reuse one buffer.
-// False when the date part is "Invalid DateTime" because the corrected time lies outside the
-// years 100 to 9999.
+// False when the file's date is no date to name it by: the record's time could not be read,
+// or the corrected time lies outside the years 100 to 9999. This holds with every pattern,
+// the empty one included, since the date is what the name stands for.
 bool BuildNewName(const RescureData& record, const NameOptions& options, std::u16string& strNew);
+
+// The extension a file's new name keeps: its old name's last dot and what follows (empty
+// when it has none). Counters go right before it.
+std::u16string_view OldExtension(std::u16string_view oldName);
 
 // True when anything exists under the path (a dangling link too); any failure to look
 // counts as free.
 bool PathExists(OsLayer& os, std::u16string_view path);
 
-// The counter variant n (n >= 1) of a file name: stem + "." + n + extension, the parts as
-// SplitPath sees the name (a name holds no directory). nullopt when the name is empty or its stem
-// or extension is longer than kMaxPathPart, so that no variant can be formed.
-std::optional<std::u16string> CounterName(std::u16string_view name, uint64_t n);
+// The counter variant n (n >= 1) of a new name that ends in the file's old extension ext
+// (OldExtension; empty for a file without one): the name before ext + "." + n + ext. So the
+// counter never lands inside the date: a file without extension named 2012.05.02_23.06.40
+// gets 2012.05.02_23.06.40.22, not 2012.05.02_23.06.22.40. nullopt when the name is empty,
+// does not end in ext, or the part before ext or ext itself is longer than kMaxPathPart.
+std::optional<std::u16string> CounterName(std::u16string_view name, std::u16string_view ext,
+                                          uint64_t n);
 // The same into strVariant, whose old content is replaced; false (strVariant then undefined)
 // where the other form gives nullopt.
-bool CounterName(std::u16string_view name, uint64_t n, std::u16string& strVariant);
+bool CounterName(std::u16string_view name, std::u16string_view ext, uint64_t n,
+                 std::u16string& strVariant);
 
 // The target itself when nothing exists under it, else the first counter variant 1, 2, 3 ...
-// that is free, each built from the unsuffixed target. Variants are formed from the name
-// after the last separator and stay in the target's directory however long that is. nullopt when
-// the target is taken and its name cannot carry a counter (see CounterName).
+// that is free, each built from the unsuffixed target with the counter before ext (see
+// CounterName). Variants stay in the target's directory however long that is. nullopt when
+// the target is taken and its name cannot carry a counter.
 // This tests every candidate on disk; the rename job gets the same answers in linear time.
-std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target);
+std::optional<std::u16string> FindFreePath(OsLayer& os, std::u16string_view target,
+                                           std::u16string_view ext);

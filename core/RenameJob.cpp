@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/Decimal.h"
+#include "core/StringTable.h"
+#include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 #include "platform/PathSyntax.h"
 
@@ -26,6 +28,17 @@ std::optional<uint64_t> ParseCounter(std::u16string_view digits)
     if (number.nEnd != digits.size())
         return std::nullopt;
     return number.nMagnitude;
+}
+
+// n when name is the counter variant n of target (the counter before ext, see CounterName).
+std::optional<uint64_t> OwnCounter(std::u16string_view target, std::u16string_view ext,
+                                   std::u16string_view name)
+{
+    const size_t nStem = target.size() - ext.size();
+    if (name.size() < target.size() + 2 || !name.ends_with(ext) ||
+        name.substr(0, nStem) != target.substr(0, nStem) || name[nStem] != u'.')
+        return std::nullopt;
+    return ParseCounter(name.substr(nStem + 1, name.size() - ext.size() - nStem - 1));
 }
 
 // The name with every ASCII letter in the other case; the name itself when it has none.
@@ -89,25 +102,37 @@ public:
         uint64_t nCounter = 0;  // 0: the target itself
         size_t nChain = 0;      // the target's counters when nCounter > 0
     };
-    // nullopt when the target is taken and cannot carry a counter.
-    std::optional<Candidate> FindFree(const std::u16string& target)
+    // The counter goes before ext, the file's old extension, which the target ends in. A name
+    // equal to ownName, the file's current name, is free for it: a file that already carries
+    // its name keeps it. nullopt when the target is taken and cannot carry a counter.
+    std::optional<Candidate> FindFree(const std::u16string& target, std::u16string_view ext,
+                                      std::u16string_view ownName)
     {
-        if (!IsTaken(target))
+        if (target == ownName || !IsTaken(target))
             return Candidate{&target, 0, 0};
         // A taken name is in the table: IsTaken has added it if the disk had it.
         Entry& entry = m_names.find(std::u16string_view(target))->second;
-        if (entry.nChain == 0) {
+        // A target's variants differ with the extension they keep (none, or its last dot's),
+        // so each of the two has a chain of its own.
+        if (entry.GetChain(ext.empty()) == 0) {
             m_chains.emplace_back();
-            entry.nChain = static_cast<uint32_t>(m_chains.size());
+            entry.SetChain(ext.empty(), static_cast<uint32_t>(m_chains.size()));
         }
-        const size_t nChain = entry.nChain - 1;
+        const size_t nChain = entry.GetChain(ext.empty()) - 1;
         Chain& chain = m_chains[nChain];  // no chain is added below, so this stays valid
+        // The file may itself carry a counter variant of the target below where the search
+        // resumes; that one is free for it.
+        const std::optional<uint64_t> nOwn = OwnCounter(target, ext, ownName);
         for (;;) {
             const bool bHole = !chain.holes.empty();
             const uint64_t k = bHole ? *chain.holes.begin() : chain.nNext;
-            if (!CounterName(target, k, m_variant))
+            if (nOwn && *nOwn < k) {
+                m_variant.assign(ownName);
+                return Candidate{&m_variant, *nOwn, nChain};
+            }
+            if (!CounterName(target, ext, k, m_variant))
                 return std::nullopt;
-            if (!IsTaken(m_variant))
+            if (m_variant == ownName || !IsTaken(m_variant))
                 return Candidate{&m_variant, k, nChain};
             if (bHole)
                 chain.holes.erase(chain.holes.begin());
@@ -132,47 +157,58 @@ public:
     {
         SetTaken(name, false);
         // If the name is a counter variant of some target, that target's search must see the
-        // gap. A name is variant k of at most one target: with an extension, stem "S.k" and
-        // extension E belong to target S + E; without a dot in the stem, "T" + ".k" belongs
-        // to T, which has no extension.
-        // The name holds no "/", so its stem and extension are split at its last dot.
+        // gap. With the counter right before the kept extension, "S.k.E" is variant k of
+        // target "S.E" (extension ".E") and "T.k" variant k of "T" (no extension); a name may
+        // be read both ways, and each reading has its own chain.
+        // The name holds no separator, so it is split at its dots alone.
         const size_t nLastDot = name.rfind(u'.');
         if (nLastDot == std::u16string_view::npos)
             return;
-        const std::u16string_view stem = name.substr(0, nLastDot);
+        const std::u16string_view head = name.substr(0, nLastDot);
         const std::u16string_view ext = name.substr(nLastDot);
-        std::optional<uint64_t> k;
-        const size_t nDot = stem.rfind(u'.');
-        if (nDot != std::u16string_view::npos) {
-            k = ParseCounter(stem.substr(nDot + 1));
-            if (k)
-                m_freedTarget.assign(stem.substr(0, nDot)).append(ext);
-        } else {
-            k = ParseCounter(ext.substr(1));
-            if (k)
-                m_freedTarget.assign(stem);
+        if (const std::optional<uint64_t> k = ParseCounter(ext.substr(1))) {
+            m_freedTarget.assign(head);
+            AddHole({}, *k, name);
         }
-        if (!k)
+        const size_t nDot = head.rfind(u'.');
+        if (nDot == std::u16string_view::npos)
             return;
-        const auto it = m_names.find(std::u16string_view(m_freedTarget));
-        if (it == m_names.end() || it->second.nChain == 0)
-            return;
-        Chain& chain = m_chains[it->second.nChain - 1];
-        if (*k >= chain.nNext)
-            return;
-        if (CounterName(m_freedTarget, *k, m_freedVariant) && m_freedVariant == name)
-            chain.holes.insert(*k);
+        if (const std::optional<uint64_t> k = ParseCounter(head.substr(nDot + 1))) {
+            m_freedTarget.assign(head.substr(0, nDot)).append(ext);
+            AddHole(ext, *k, name);
+        }
     }
 
 private:
+    // Eight bytes, as a folder of a million names keeps a million of them.
     struct Entry {
-        bool bTaken = true;   // false: renamed away in this pass, not taken since
-        uint32_t nChain = 0;  // 1 + index of the name's counter chain; 0: none
+        // 1 + index of the name's counter chain; 0: none. The counter goes before the
+        // name's last dot (a file with extension) or after the whole name (one without).
+        uint32_t nChainExt = 0;
+        uint32_t nChainNoExt : 31 = 0;
+        uint32_t bTaken : 1 = 1;  // 0: renamed away in this pass, not taken since
+
+        uint32_t GetChain(bool bNoExt) const { return bNoExt ? nChainNoExt : nChainExt; }
+        void SetChain(bool bNoExt, uint32_t n) { (bNoExt ? nChainNoExt : nChainExt) = n; }
     };
     struct Chain {
         uint64_t nNext = 1;
         std::set<uint64_t> holes;
     };
+
+    // Variant k of m_freedTarget (counter before ext, empty for none) has been freed: a
+    // gap in that target's chain, if it has one and the variant really is that name.
+    void AddHole(std::u16string_view ext, uint64_t k, std::u16string_view name)
+    {
+        const auto it = m_names.find(std::u16string_view(m_freedTarget));
+        if (it == m_names.end() || it->second.GetChain(ext.empty()) == 0)
+            return;
+        Chain& chain = m_chains[it->second.GetChain(ext.empty()) - 1];
+        if (k >= chain.nNext)
+            return;
+        if (CounterName(m_freedTarget, ext, k, m_freedVariant) && m_freedVariant == name)
+            chain.holes.insert(k);
+    }
 
     // Known names answer at once; any other name is free, except on a folder that folds case,
     // where it is looked up on disk once (see DecideLookups). A name this pass has renamed a
@@ -188,6 +224,13 @@ private:
         return true;
     }
 
+    static Entry MakeEntry(bool bTaken)
+    {
+        Entry entry;
+        entry.bTaken = bTaken ? 1 : 0;
+        return entry;
+    }
+
     // A name new to the table gets a text of this object's own.
     void SetTaken(std::u16string_view name, bool bTaken)
     {
@@ -198,7 +241,7 @@ private:
         auto* pText = static_cast<char16_t*>(
             m_texts.allocate(name.size() * sizeof(char16_t), alignof(char16_t)));
         std::copy(name.begin(), name.end(), pText);
-        m_names.emplace(std::u16string_view(pText, name.size()), Entry{bTaken, 0});
+        m_names.emplace(std::u16string_view(pText, name.size()), MakeEntry(bTaken));
     }
 
     OsLayer& m_os;
@@ -255,13 +298,12 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     // Buffers reused for every record.
     std::u16string strDate;
     std::u16string strTarget;
-    const bool bPattern = !DateFormatAt(options.nFormatIndex).empty();
     for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
         const RescureData& record = records[nRecord];
-        // The date part needs a date that can be formatted: a valid one that the correction
-        // keeps inside the years 100 to 9999. Without a pattern the date is not checked.
-        const bool bUsable = (!bPattern || record.m_dtModified.IsValid()) &&
-                             (BuildNewName(record, options, strTarget) || !bPattern);
+        // The date part needs a date: a valid one that the correction keeps inside the years
+        // 100 to 9999, with or without a pattern, since without one the name would still
+        // stand for that date.
+        const bool bUsable = BuildNewName(record, options, strTarget);
         if (bPreview) {
             strDate.clear();
             record.m_dtModified.FormatTo(kDisplayDateFormat, strDate);
@@ -275,7 +317,12 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
         };
 
         if (!bUsable) {
-            refuse(kNotRenamedInvalidDate, kMessageInvalidDate);
+            // A time the listing could not read is the system's failure: its words say why.
+            if (record.m_nTimeError != 0)
+                refuse(kNotRenamedInvalidDate,
+                       os.ErrorOfCode(record.m_nTimeError, record.FullPath()).strText);
+            else
+                refuse(kNotRenamedInvalidDate, kMessageInvalidDate);
             continue;
         }
         if (!IsValidFileName(syntax, strTarget)) {
@@ -283,15 +330,34 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
             continue;
         }
 
+        const std::u16string_view ext = OldExtension(record.m_strName);
+        // A file named by the rule when it had no extension: what follows its last dot now
+        // (".09" of a date) is no extension of its own, and its name is the rule's name
+        // without it. Renaming it would append that part once more on every run.
+        if (!ext.empty() && strTarget.size() == record.m_strName.size() + ext.size() &&
+            strTarget.starts_with(record.m_strName))
+            strTarget.resize(record.m_strName.size());
         int nCollisions = 0;
         for (;;) {
-            std::optional<DirectoryNames::Candidate> candidate = names.FindFree(strTarget);
+            std::optional<DirectoryNames::Candidate> candidate =
+                names.FindFree(strTarget, ext, record.m_strName);
             if (!candidate) {
                 refuse(kNotRenamedNameTooLong,
                        os.ErrorOf(OsErrorKind::nameTooLong, record.FullPath()).strText);
                 break;
             }
             const std::u16string& strNewName = *candidate->pName;
+            if (strNewName == record.m_strName) {
+                // Its own name is free for the file: it keeps it, and a second run over the
+                // folder changes nothing.
+                names.Take(*candidate);
+                ++result.nUnchanged;
+                if (bPreview)
+                    sink.OnPreviewRow(record, strDate, strNewName);
+                else
+                    sink.OnFileKept(record);
+                break;
+            }
             if (bPreview) {
                 // The dry run: the file now carries the new name and its old one is free.
                 names.Take(*candidate);
@@ -319,4 +385,16 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
         }
     }
     return result;
+}
+
+std::u16string RenameResultText(const RenameJobResult& result)
+{
+    std::u16string text =
+        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
+    if (result.nUnchanged > 0)
+        text += FormatText(u"\n%d Dateien hatten ihren Namen schon und behalten ihn.",
+                           {static_cast<int64_t>(result.nUnchanged)});
+    if (result.nFailed > 0)
+        text += FormatText(u"\nNicht umbenannt: %d", {static_cast<int64_t>(result.nFailed)});
+    return text;
 }

@@ -48,8 +48,11 @@ public:
     {
         (void)record, (void)strNewName;
     }
+    // Run only: the file already carries the name the rule gives it and keeps it.
+    virtual void OnFileKept(const RescureData& record) { (void)record; }
     // Run only: the file keeps its name. strMessage is the system's text for the error (empty
-    // when the system has none) or one of the kMessage... texts.
+    // when the system has none; for a time the listing could not read, that failure's text)
+    // or one of the kMessage... texts.
     virtual void OnFileFailed(const RescureData& record, const std::u16string& strMessage)
     {
         (void)record, (void)strMessage;
@@ -60,14 +63,19 @@ struct RenameJobResult {
     ScanOutcome scan;     // whether the directory could be opened and listed to its end
     size_t nFiles = 0;    // records of the scan
     size_t nRenamed = 0;  // run: files renamed; preview: files that would be renamed
-    size_t nFailed = 0;   // run: files not renamed; preview: files shown as not renamed
+    // Files that already carry the name the rule gives them: they keep it, which is no
+    // failure (a second run over a folder renames nothing and fails nothing).
+    size_t nUnchanged = 0;
+    size_t nFailed = 0;  // run: files not renamed; preview: files shown as not renamed
 };
 
 // Opens dir (the text as entered) for the one pass, scans it (the records' prefix is dir + the
 // platform's separator; how the listing went is in the result's scan) and works through the
 // records in scan order. Each record's target is BuildNewName in the record's directory, or
-// its first free counter variant, with these refusals: a record whose date is invalid or
-// whose corrected date lies outside the years 100 to 9999 (when a pattern is chosen), and a
+// its first free counter variant (the counter right before the file's old extension); the
+// file's own current name counts as free for it, so a file already named by the rule keeps
+// its name (nUnchanged). A record whose date is invalid or whose
+// corrected date lies outside the years 100 to 9999 (with or without a pattern), and a
 // name that no file can carry (IsValidFileName of the platform's syntax: empty, ".", "..", a
 // separator or NUL in it, and on Windows its reserved characters and names) are never renamed;
 // a taken name whose stem or extension is too long for a counter fails with the system's
@@ -85,3 +93,8 @@ struct RenameJobResult {
 // caller's.
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
                                  JobMode mode, RenameJobSink& sink);
+
+// The result message of a run: how many files were renamed, then, where there are any, how
+// many already had their name and how many were not renamed (also those whose failure
+// boxes the user chose not to see).
+std::u16string RenameResultText(const RenameJobResult& result);

@@ -1,5 +1,9 @@
-// Directory scan: the file records of one directory, in listing order.
+// Directory scan: the file records of one directory, in name order.
 #include "core/Scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "codec/Utf16.h"
 
@@ -17,7 +21,8 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     // today, not of its own date. Taking it once also spares a zone lookup per file.
     const int64_t nOffset = os.GetUtcOffsetNow();
 
-    return os.ListDirectory(dir, [&](DirEntry& entry) {
+    const size_t nFirst = records.GetSize();
+    const OsError error = os.ListDirectory(dir, [&](DirEntry& entry) {
         if (entry.bDirectory) {
             if (pOtherNames)
                 pOtherNames->push_back(std::move(entry.strName));
@@ -27,12 +32,16 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_strPath = prefix;
         record.m_strName = std::move(entry.strName);
         record.m_bReadOnly = entry.bReadOnly;
+        record.m_bLink = entry.bLink;
+        record.m_nTimeError = entry.nTimeError;
         FILETIME ft;
         if (!entry.bTimeValid || !FileTimeFromUnix(entry.nModSeconds, entry.nModNanoseconds, ft) ||
             !record.m_dtModified.FromFileTime(ft, nOffset))
             record.m_dtModified.SetStatus(CDateValue::invalid);
         records.Add(std::move(record));
     });
+    records.SortByName(nFirst);
+    return error;
 }
 
 ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records,
@@ -56,4 +65,147 @@ std::u16string IncompleteListingMessage(std::u16string_view dirText, const OsErr
     text += u"“ konnte nicht vollständig gelesen werden:\n";
     text += error.strText;
     return text;
+}
+
+char16_t UpperCaseUnit(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+    auto minus = [c](int n) { return static_cast<char16_t>(c - n); };
+    if (c < 0x100) {
+        if (c == 0xB5)
+            return 0x39C;  // micro sign: Greek capital mu
+        if (c == 0xFF)
+            return 0x178;
+        return c >= 0xE0 && c != 0xF7 && c != 0xDF ? minus(0x20) : c;
+    }
+    if (c < 0x180) {
+        // Latin Extended-A: pairs of capital and small letter, the capital first, except in
+        // the runs that start on an odd unit.
+        if (c == 0x131)
+            return u'I';  // dotless i
+        if (c == 0x17F)
+            return u'S';  // long s
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return c % 2 == 0 ? minus(1) : c;
+        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178)
+            return c;
+        return c % 2 == 1 ? minus(1) : c;
+    }
+    if (c >= 0x3AC && c <= 0x3CE) {  // Greek
+        if (c == 0x3AC)
+            return 0x386;
+        if (c <= 0x3AF)
+            return minus(0x25);
+        if (c == 0x3C2)
+            return 0x3A3;  // final sigma
+        if (c >= 0x3B1 && c <= 0x3CB)
+            return minus(0x20);
+        if (c == 0x3CC)
+            return 0x38C;
+        if (c >= 0x3CD)
+            return minus(0x3F);
+        return c;
+    }
+    if (c >= 0x430 && c <= 0x4FF) {  // Cyrillic
+        if (c <= 0x44F)
+            return minus(0x20);
+        if (c <= 0x45F)
+            return minus(0x50);
+        if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0))
+            return c % 2 == 1 ? minus(1) : c;
+        if (c >= 0x4C1 && c <= 0x4CE)
+            return c % 2 == 0 ? minus(1) : c;
+        if (c == 0x4CF)
+            return 0x4C0;
+        return c;
+    }
+    if (c >= 0x561 && c <= 0x586)  // Armenian
+        return minus(0x30);
+    if (c >= 0x1E00 && c <= 0x1EFF && c != 0x1E9E && !(c >= 0x1E96 && c <= 0x1E9F))
+        return c % 2 == 1 ? minus(1) : c;  // Latin Extended Additional
+    if (c >= 0xFF41 && c <= 0xFF5A)        // full-width letters
+        return minus(0x20);
+    return c;
+}
+
+int CompareFileNames(std::u16string_view a, std::u16string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (;;) {
+        // Skips the units both names share, four at a time: names of one folder often share
+        // a long start ("IMG_2023...") and mostly one case.
+        while (i + 4 <= n) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, a.data() + i, sizeof wa);
+            std::memcpy(&wb, b.data() + i, sizeof wb);
+            if (wa != wb)
+                break;
+            i += 4;
+        }
+        while (i < n && a[i] == b[i]) ++i;
+        if (i == n)
+            break;
+        const char16_t ua = UpperCaseUnit(a[i]);
+        const char16_t ub = UpperCaseUnit(b[i]);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+        ++i;  // the same letter in another case
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    // Equal but for case: the units as they stand decide.
+    const int nOrdinal = a.compare(b);
+    return nOrdinal < 0 ? -1 : (nOrdinal > 0 ? 1 : 0);
+}
+
+void RescureDataArray::SortByName(size_t nFirst)
+{
+    const size_t nCount = m_records.size() - nFirst;
+    if (nCount < 2)
+        return;
+    // Each record gets a key of the upper-case forms of its first eight units after the
+    // start all names share (a camera's "IMG_2023..."), so that almost every comparison is
+    // one of two numbers in a small array; only equal keys compare the names themselves.
+    // Sorting the records directly took more than half as long as listing the folder.
+    // A unit missing from a short name counts as 0, which sorts it first, as the full
+    // comparison does; and no name holds a NUL.
+    const std::u16string_view first = m_records[nFirst].m_strName;
+    size_t nShared = first.size();
+    for (size_t i = nFirst + 1; i < m_records.size() && nShared > 0; ++i) {
+        const std::u16string_view name = m_records[i].m_strName;
+        const size_t n = std::min(nShared, name.size());
+        size_t k = 0;
+        while (k < n && name[k] == first[k]) ++k;
+        nShared = k;
+    }
+    struct Key {
+        uint64_t nHigh, nLow;
+        uint32_t nIndex;
+    };
+    std::vector<Key> keys(nCount);
+    for (size_t i = 0; i < nCount; ++i) {
+        const std::u16string_view name = m_records[nFirst + i].m_strName;
+        uint64_t words[2] = {0, 0};
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t nAt = nShared + k;
+            const uint64_t nUnit = nAt < name.size() ? UpperCaseUnit(name[nAt]) : 0;
+            words[k / 4] |= nUnit << (48 - 16 * (k % 4));
+        }
+        keys[i] = {words[0], words[1], static_cast<uint32_t>(nFirst + i)};
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+        if (a.nHigh != b.nHigh)
+            return a.nHigh < b.nHigh;
+        if (a.nLow != b.nLow)
+            return a.nLow < b.nLow;
+        return CompareFileNames(m_records[a.nIndex].m_strName, m_records[b.nIndex].m_strName) < 0;
+    });
+    // Then every record is moved once into its place.
+    std::vector<RescureData> sorted;
+    sorted.reserve(m_records.size());
+    for (size_t i = 0; i < nFirst; ++i) sorted.push_back(std::move(m_records[i]));
+    for (const Key& key : keys) sorted.push_back(std::move(m_records[key.nIndex]));
+    m_records = std::move(sorted);
 }

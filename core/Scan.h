@@ -1,4 +1,4 @@
-// Directory scan: one record per file of a directory, subdirectories skipped.
+// Directory scan: one record per file of a directory, subdirectories skipped, in name order.
 #pragma once
 
 #include <cstddef>
@@ -54,11 +54,24 @@ struct RescureData {
     std::u16string m_strName;  // the name as listed
     CDateValue m_dtModified;   // local modification time, whole seconds; invalid if unreadable
     bool m_bReadOnly = false;  // the listing's DirEntry::bReadOnly
+    bool m_bLink = false;      // the listing's DirEntry::bLink
+    int32_t m_nTimeError = 0;  // the listing's DirEntry::nTimeError
 
     std::u16string FullPath() const { return m_strPath + m_strName; }
 };
 
-// The records of one scan, in listing order. Owns its records.
+// Orders two file names as a folder that ignores case lists them: each UTF-16 unit by its
+// simple upper-case form (ASCII, Latin, Greek, Cyrillic, Armenian and the full-width
+// letters), units compared by number; names equal that way are ordered by their units as
+// they stand, so the order is total and the same on every platform and file system.
+// Negative, 0 or positive as a sorts before, with or after b.
+int CompareFileNames(std::u16string_view a, std::u16string_view b);
+
+// A unit's simple upper-case form as CompareFileNames uses it; the unit itself when it has
+// none.
+char16_t UpperCaseUnit(char16_t c);
+
+// The records of one scan, sorted by name (CompareFileNames). Owns its records.
 class RescureDataArray {
 public:
     size_t GetSize() const { return m_records.size(); }
@@ -66,6 +79,8 @@ public:
     RescureData& operator[](size_t i) { return m_records[i]; }
     void Add(RescureData&& record) { m_records.push_back(std::move(record)); }
     void Reserve(size_t n) { m_records.reserve(n); }
+    // Puts the records from nFirst on in name order (CompareFileNames).
+    void SortByName(size_t nFirst = 0);
 
     auto begin() const { return m_records.begin(); }
     auto end() const { return m_records.end(); }
@@ -85,7 +100,9 @@ struct ScanOutcome {
 };
 
 // Appends one record per entry of the open directory that is not a directory (a link to one
-// counts as a directory), in listing order. Each record's prefix is dirText followed by the
+// counts as a directory) and sorts the records by name: the order a file system lists its
+// entries in differs (a hash on ext4), and the counters a rename gives files of one second
+// are to follow their names everywhere. Each record's prefix is dirText followed by the
 // platform's separator (also after a trailing one: "dir/" gives "dir//"), its time the
 // modification time in local time with the offset in force at the moment of the scan. When
 // pOtherNames is given, the names of the skipped entries are appended to it, so a caller

@@ -17,10 +17,11 @@ bool IsGone(const OsError& error)
            error.kind == OsErrorKind::nameTooLong;
 }
 
-// The message that ends the run at a file whose time cannot be written.
+// The message that ends the run at a file whose time cannot be written. The path stays as
+// it is (a dialog shows it readably, the command line escapes it).
 std::u16string StopReason(const OsError& error, std::u16string_view path)
 {
-    const std::u16string strShown = DisplayText(path);
+    const std::u16string strShown(path);
     switch (error.kind) {
         case OsErrorKind::accessDenied:
             return ReplacePlaceholder1(u"Zugriff auf %1 wurde verweigert.", strShown);
@@ -31,8 +32,21 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
     }
 }
 
-// The scan as ScanDirectory makes it, except that each record's modification time stays
-// invalid: this job reads its dates from the names and never shows a file's time. Converting
+// The short form of a write's refusal for the preview's status column.
+std::u16string_view ShortReason(const OsError& error)
+{
+    switch (error.kind) {
+        case OsErrorKind::accessDenied:
+            return u"Zugriff verweigert";
+        case OsErrorKind::sharingViolation:
+            return u"von einem anderen Programm geöffnet";
+        default:
+            return error.strText;
+    }
+}
+
+// The scan as ScanDirectory makes it (in name order), except that each record's modification time
+// stays invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
 // files.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
@@ -41,7 +55,7 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
     const SharedText prefix(std::move(prefixText));
-    return os.ListDirectory(dir, [&](DirEntry& entry) {
+    const OsError error = os.ListDirectory(dir, [&](DirEntry& entry) {
         if (entry.bDirectory)
             return;
         RescureData record;
@@ -49,11 +63,26 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_strName = std::move(entry.strName);
         record.m_dtModified.SetStatus(CDateValue::invalid);
         record.m_bReadOnly = entry.bReadOnly;
+        record.m_bLink = entry.bLink;
+        record.m_nTimeError = entry.nTimeError;
         records.Add(std::move(record));
     });
+    records.SortByName();
+    return error;
 }
 
 }  // namespace
+
+std::u16string SetDateStatusText(SetDateStatus status, std::u16string_view strReason)
+{
+    if (status == SetDateStatus::ok)
+        return u"Ok";
+    std::u16string text = u"Fehler: ";
+    text += strReason;
+    if (status == SetDateStatus::stop)
+        text += u" – der Lauf endet hier";
+    return text;
+}
 
 bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value)
 {
@@ -78,17 +107,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
-    if (mode == JobMode::preview) {
-        std::u16string strDate;  // reused for every record
-        for (const RescureData& record : records) {
-            CDateValue value;
-            const bool bOk = DateFromName(record.m_strName, nKorrekturzeit, value);
-            strDate.clear();
-            value.FormatTo(kDisplayDateFormat, strDate);
-            sink.OnPreviewRow(record, strDate, bOk);
-        }
-        return result;
-    }
+    const bool bPreview = mode == JobMode::preview;
+    std::u16string strDate;  // reused for every record
+    // The user let the run go on past a file that would have ended it: later ones count as
+    // errors without asking again.
+    bool bGoOn = false;
 
     // The time written is the local time of the preview converted with the offset from UTC
     // in force now, the rule by which the scan converts file times to local time. So the
@@ -98,20 +121,54 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
     for (size_t i = 0; i < records.GetSize(); ++i) {
         const RescureData& record = records[i];
-        auto countError = [&]() {
-            ++result.nErrors;
-            sink.OnFileDone(record, SetDateOutcome::error);
+        CDateValue value;
+        const bool bDate = DateFromName(record.m_strName, nKorrekturzeit, value);
+        if (bPreview) {
+            strDate.clear();
+            value.FormatTo(kDisplayDateFormat, strDate);
+        }
+        auto ok = [&]() {
+            if (bPreview) {
+                sink.OnPreviewRow(record, strDate, SetDateStatus::ok, {});
+                return;
+            }
+            ++result.nChanged;
+            sink.OnFileDone(record, SetDateOutcome::changed, {});
         };
-        auto stop = [&](std::u16string strReason) {
+        auto countError = [&](std::u16string_view strReason) {
+            if (bPreview) {
+                sink.OnPreviewRow(record, strDate, SetDateStatus::error, strReason);
+                return;
+            }
+            ++result.nErrors;
+            sink.OnFileDone(record, SetDateOutcome::error, strReason);
+        };
+        // The file at which the run ends; false when the run goes on.
+        auto stop = [&](std::u16string_view strShort, std::u16string strReason) {
+            if (bPreview) {
+                sink.OnPreviewRow(record, strDate, SetDateStatus::stop, strShort);
+                return false;
+            }
+            if (bGoOn || sink.OnStop(record, strReason)) {
+                bGoOn = true;
+                ++result.nErrors;
+                sink.OnFileDone(record, SetDateOutcome::error, strShort);
+                return false;
+            }
             result.bStopped = true;
             result.strStopReason = std::move(strReason);
             result.nStopIndex = i;
             result.strStopName = record.m_strName;
+            return true;
         };
 
-        CDateValue value;
-        if (!DateFromName(record.m_strName, nKorrekturzeit, value)) {
-            countError();
+        if (!bDate) {
+            countError(kReasonNoDate);
+            continue;
+        }
+        // Writing a link's time would change whatever it points to, which may lie anywhere.
+        if (record.m_bLink) {
+            countError(kReasonLink);
             continue;
         }
         // Whether the file is still there and may be written is left to the write itself
@@ -126,7 +183,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         // calendar parts, so there is nothing to write.
         SYSTEMTIME st;
         if (!value.ToSystemTime(st)) {
-            countError();
+            countError(kReasonOutOfRange);
             continue;
         }
         // Whether the time stamp can hold the date is the zone's rule at that date to answer
@@ -140,15 +197,17 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             // Both errors name an argument the time stamp cannot take; a field out of range
             // cannot come from a split value, so one text serves both.
             if (IsGone(os.CheckWritable(directory.Handle(), record.m_strName))) {
-                countError();
+                countError(kReasonGone);
                 continue;
             }
-            stop(os.ErrorOf(OsErrorKind::invalidArgument, record.FullPath()).strText);
-            break;
+            const OsError invalid = os.ErrorOf(OsErrorKind::invalidArgument, record.FullPath());
+            if (stop(kReasonStampRange, record.FullPath() + u"\n" + invalid.strText))
+                break;
+            continue;
         }
         // 0 is the conversion's answer for a year before 1900: nothing to write.
         if (stamp.nTime == 0) {
-            countError();
+            countError(kReasonBefore1900);
             continue;
         }
 
@@ -157,26 +216,31 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         if (record.m_bReadOnly) {
             const OsError access = os.CheckWritable(directory.Handle(), record.m_strName);
             if (IsGone(access)) {
-                countError();
+                countError(kReasonGone);
                 continue;
             }
             if (access.Failed()) {
-                stop(StopReason(access, record.FullPath()));
-                break;
+                if (stop(ShortReason(access), StopReason(access, record.FullPath())))
+                    break;
+                continue;
             }
+        }
+        if (bPreview) {
+            ok();
+            continue;
         }
         const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName,
                                                      UtcSecondsFromLocal(st, nUtcOffsetNow));
         if (error.Failed()) {
             if (IsGone(error)) {
-                countError();
+                countError(kReasonGone);
                 continue;
             }
-            stop(StopReason(error, record.FullPath()));
-            break;
+            if (stop(ShortReason(error), StopReason(error, record.FullPath())))
+                break;
+            continue;
         }
-        ++result.nChanged;
-        sink.OnFileDone(record, SetDateOutcome::changed);
+        ok();
     }
     return result;
 }

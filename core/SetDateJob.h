@@ -20,6 +20,27 @@ enum class SetDateOutcome {
     error,    // the file was left untouched and counted as an error; the run goes on
 };
 
+// What the run does, or in a preview would do, with one file.
+enum class SetDateStatus {
+    ok,     // its new time is written
+    error,  // it is left untouched and counted under Fehler; the run goes on
+    stop,   // the run ends at it (unless the user lets it go on)
+};
+
+// Short reasons of the preview's status column and the command line's error lines.
+inline constexpr std::u16string_view kReasonNoDate = u"kein Datum im Dateinamen";
+inline constexpr std::u16string_view kReasonLink =
+    u"symbolische Verknüpfung, deren Ziel nicht geändert wird";
+inline constexpr std::u16string_view kReasonOutOfRange = u"Datum außerhalb der Jahre 100 bis 9999";
+inline constexpr std::u16string_view kReasonBefore1900 = u"Datum vor 1900";
+inline constexpr std::u16string_view kReasonGone = u"Datei nicht mehr vorhanden";
+inline constexpr std::u16string_view kReasonStampRange =
+    u"Datum vor 1970 oder nach 3000, das kann kein Zeitstempel halten";
+
+// The status column's text: "Ok", "Fehler: <reason>", or for the file at which the run would
+// end, "Fehler: <reason> – der Lauf endet hier".
+std::u16string SetDateStatusText(SetDateStatus status, std::u16string_view strReason);
+
 // Receives the job's progress. Every call is made on the caller's thread, in scan order.
 class SetDateSink {
 public:
@@ -30,16 +51,26 @@ public:
     virtual void OnScanned(size_t nFiles) { (void)nFiles; }
     // Preview only, once per record: the date column (the date as the parse left it,
     // shifted by the correction only when the parse succeeded, in kDisplayDateFormat) and
-    // whether the name gave a date.
-    virtual void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk)
+    // what the run will do with the file, with a short reason unless it is ok.
+    virtual void OnPreviewRow(const RescureData& record, std::u16string_view strDate,
+                              SetDateStatus status, std::u16string_view strReason)
     {
-        (void)record, (void)strDate, (void)bOk;
+        (void)record, (void)strDate, (void)status, (void)strReason;
     }
-    // Run only, once per record handled: changed or counted as an error. Not called for the
-    // record that ends the run.
-    virtual void OnFileDone(const RescureData& record, SetDateOutcome outcome)
+    // Run only, once per record handled: changed, or counted as an error with its short
+    // reason. Not called for the record that ends the run.
+    virtual void OnFileDone(const RescureData& record, SetDateOutcome outcome,
+                            std::u16string_view strReason)
     {
-        (void)record, (void)outcome;
+        (void)record, (void)outcome, (void)strReason;
+    }
+    // Run only: the run would end at this file; strReason is the message for it, naming the
+    // file. True lets the run go on: this file and every later one that would end it are
+    // counted as errors without asking again. False (the default) ends the run here.
+    virtual bool OnStop(const RescureData& record, const std::u16string& strReason)
+    {
+        (void)record, (void)strReason;
+        return false;
     }
 };
 
@@ -51,7 +82,7 @@ struct SetDateResult {
     // The run ended early at one file. The files before it keep their new times, it and the
     // files after it are untouched, and no result message follows.
     bool bStopped = false;
-    std::u16string strStopReason;  // the message for the stop box, the path shown readably
+    std::u16string strStopReason;  // the message for the stop box, with the file's full path
     size_t nStopIndex = 0;         // the record (scan order) that ended the run
     std::u16string strStopName;    // and its name
 };
@@ -64,16 +95,20 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // is in the result's scan; a listing that fails part way leaves the records listed before
 // the failure, and the pass works on those) and handles every record in scan order.
 //
-// preview: reports OnScanned, then one OnPreviewRow per record; nothing on disk changes.
-// run: reports OnScanned, then for each record writes the shifted date as the file's
+// Preview and run take the same steps for each record; only the run writes. The preview
+// reports OnScanned, then one OnPreviewRow per record with what the run will do; the run
+// reports OnScanned, then for each record writes the shifted date as the file's
 // modification time (local time converted with the offset from UTC in force now, whole
-// seconds; the access time stays as it is). A name without a date, a file that is gone (or
-// whose path the system cannot follow), a new time before the year 1900 or outside the
+// seconds; the access time stays as it is).
+// A name without a date, a symbolic link (its target is never written), a file that is gone
+// (or whose path the system cannot follow), a new time before the year 1900 or outside the
 // years 100 to 9999 is counted as an error and left untouched. A new time that the time
-// stamp cannot hold (before 1970 UTC or after 3000: the system's text for an invalid
-// argument), a file the user may not write ("Zugriff auf <path> wurde verweigert."), a busy
-// file ("Freigabeverletzung beim Zugriff auf <path>.") and any other failure of the write
-// (the path and the system's text) end the run at that file with bStopped and the reason.
+// stamp cannot hold (before 1970 UTC or after 3000: the path and the system's text for an
+// invalid argument), a file the user may not write ("Zugriff auf <path> wurde verweigert."),
+// a busy file ("Freigabeverletzung beim Zugriff auf <path>.") and any other failure of the
+// write (the path and the system's text) end the run at that file with bStopped and the
+// reason, unless the sink's OnStop lets it go on. The preview knows a refused write only
+// where the listing marked the file read-only; a write that fails otherwise shows in the run.
 //
 // The caller checks for an empty directory text and asks for confirmation first.
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,

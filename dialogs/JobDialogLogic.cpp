@@ -97,8 +97,12 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     if (result.bStopped) {
         // The files before this one keep what the run did; no result message follows, and
         // the dialog stays open with the count of this run and an empty list.
-        m_view.ShowMessage(
-            {DisplayText(result.strStopReason), MessageButtons::ok, MessageIcon::stop, false});
+        if (!result.strStopReason.empty())
+            m_view.ShowMessage({DisplayText(result.strStopReason),
+                                MessageButtons::ok,
+                                MessageIcon::stop,
+                                false,
+                                {}});
         return false;
     }
     Tell(result.strDone);

@@ -14,6 +14,11 @@
 
 class OsLayer;
 
+// The second button of a failure box: the run goes on without showing more of them, and its
+// result message counts the failures.
+inline constexpr std::u16string_view kNoMoreMessages =
+    u"Keine weiteren Fehlermeldungen in diesem Lauf";
+
 class JobDialogLogic {
 public:
     // The logic works on the files and the settings through os and shows everything in
@@ -58,9 +63,10 @@ protected:
     // How one pass of the job went, for the boxes after it.
     struct PassResult {
         ScanOutcome scan;
-        bool bStopped = false;         // the run ended early at a file
-        std::u16string strStopReason;  // and why, for the stop box
-        std::u16string strDone;        // the run's result message
+        bool bStopped = false;  // the run ended early at a file
+        // And why, for a stop box after the run; empty when the box was shown during it.
+        std::u16string strStopReason;
+        std::u16string strDone;  // the run's result message
     };
 
     virtual bool IsRenameJob() const = 0;

@@ -20,12 +20,23 @@ constexpr char16_t kKeyFormat[] = u"Format";
 constexpr char16_t kKeyPostFix[] = u"PostFix";
 constexpr char16_t kKeyMitDateiname[] = u"MitDateiname";
 
-// Shows the job's report: the count line, the preview rows, one box per failed file.
+// The box for a file that keeps its name: its full path, then the reason (the system's words,
+// German, or the job's own).
+std::u16string FailureText(std::u16string_view path, std::u16string_view strMessage)
+{
+    std::u16string text = u"Die Datei „";
+    text += path;
+    text += u"“ konnte nicht umbenannt werden:\n";
+    text += strMessage;
+    return text;
+}
+
+// Shows the job's report: the count line, the preview rows, one box per failed file until
+// the user asks for no more in this run.
 class DialogSink : public RenameJobSink {
 public:
-    DialogSink(JobDialogView& view, std::function<void(size_t)> showCount,
-               std::function<void(std::u16string_view)> tell)
-        : m_view(view), m_showCount(std::move(showCount)), m_tell(std::move(tell))
+    DialogSink(JobDialogView& view, std::function<void(size_t)> showCount)
+        : m_view(view), m_showCount(std::move(showCount))
     {
     }
 
@@ -35,16 +46,21 @@ public:
     {
         m_view.AddRow(strDate, DisplayText(record.m_strName), DisplayText(strNewName));
     }
-    void OnFileFailed(const RescureData&, const std::u16string& strMessage) override
+    void OnFileFailed(const RescureData& record, const std::u16string& strMessage) override
     {
+        if (m_bQuiet)
+            return;
         // The run waits here until the box is closed.
-        m_tell(strMessage);
+        const JobMessage box{DisplayText(FailureText(record.FullPath(), strMessage)),
+                             MessageButtons::ok, MessageIcon::exclamation, false,
+                             std::u16string(kNoMoreMessages)};
+        m_bQuiet = m_view.ShowMessage(box) == MessageAnswer::extra;
     }
 
 private:
     JobDialogView& m_view;
     std::function<void(size_t)> m_showCount;
-    std::function<void(std::u16string_view)> m_tell;
+    bool m_bQuiet = false;  // no more boxes in this run
 };
 
 }  // namespace
@@ -123,14 +139,11 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
     options.nKorrekturzeit = m_nKorrekturzeit;
     options.bMitDateiname = m_view.IsChecked(JobControl::withName);
 
-    DialogSink sink(
-        m_view, [this](size_t nFiles) { ShowCount(nFiles); },
-        [this](std::u16string_view text) { Tell(text); });
+    DialogSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
     const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink);
 
     PassResult pass;
     pass.scan = result.scan;
-    pass.strDone =
-        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
+    pass.strDone = RenameResultText(result);
     return pass;
 }

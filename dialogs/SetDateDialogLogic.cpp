@@ -14,7 +14,14 @@ namespace {
 constexpr char16_t kSection[] = u"Tagwandel";
 constexpr char16_t kKeyVerz[] = u"Verz";
 
-// Fills the list and the count line from the job's report.
+// Below the reason in the box at a file that ends the run.
+constexpr std::u16string_view kStopNote =
+    u"\n\nDer Lauf endet bei dieser Datei; die Dateien davor haben ihr neues Datum. "
+    u"„Keine weiteren Fehlermeldungen in diesem Lauf“ setzt ihn fort und zählt solche "
+    u"Dateien unter Fehler.";
+
+// Fills the list and the count line from the job's report; asks at a file that would end
+// the run.
 class ListSink : public SetDateSink {
 public:
     ListSink(JobDialogView& view, std::function<void(size_t)> showCount)
@@ -23,9 +30,19 @@ public:
     }
 
     void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
-    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
+    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, SetDateStatus status,
+                      std::u16string_view strReason) override
     {
-        m_view.AddRow(DisplayText(record.m_strName), strDate, bOk ? u"Ok" : u"Fehler");
+        m_view.AddRow(DisplayText(record.m_strName), strDate, SetDateStatusText(status, strReason));
+    }
+    // The run waits here until the box is closed: OK ends it at this file, the second
+    // button lets it go on, counting this file and every later one that would end it under
+    // Fehler without another box.
+    bool OnStop(const RescureData&, const std::u16string& strReason) override
+    {
+        const JobMessage box{DisplayText(strReason) + std::u16string(kStopNote), MessageButtons::ok,
+                             MessageIcon::stop, false, std::u16string(kNoMoreMessages)};
+        return m_view.ShowMessage(box) == MessageAnswer::extra;
     }
 
 private:
@@ -60,8 +77,7 @@ JobDialogLogic::PassResult SetDateDialogLogic::RunPass(std::u16string_view dir, 
 
     PassResult pass;
     pass.scan = result.scan;
-    pass.bStopped = result.bStopped;
-    pass.strStopReason = result.strStopReason;
+    pass.bStopped = result.bStopped;  // its box has been shown by the sink
     pass.strDone =
         FormatText(LoadStringText(IDS_FERTIG_DATUM),
                    {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});

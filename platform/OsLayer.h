@@ -50,6 +50,12 @@ struct DirEntry {
     std::u16string strName;   // the name as listed, without directory
     bool bDirectory = false;  // the entry is a directory, or a link to one
     bool bTimeValid = false;  // the modification time could be read (links followed)
+    // Why it could not: the native code of the failed status read (0 when it was read, or
+    // when the failure has no code of its own).
+    int32_t nTimeError = 0;
+    // The entry is a symbolic link (POSIX) or a reparse point (Windows): writing its times
+    // would reach whatever it points to.
+    bool bLink = false;
     int64_t nModSeconds = 0;  // modification time, whole seconds since 1970 UTC
     int64_t nModNanoseconds = 0;
     // The file's own marks refuse writing it to the running user whatever the write would
@@ -165,6 +171,8 @@ public:
     // path. Used where the program decides on a failure itself and shows the system's words
     // for it, and by tests that inject failures.
     virtual OsError ErrorOf(OsErrorKind kind, std::u16string_view path) = 0;
+    // The error for a native code (errno, GetLastError) as the layer reports it, for the path.
+    virtual OsError ErrorOfCode(int64_t nCode, std::u16string_view path) = 0;
 
     // The system's narrow text (POSIX: UTF-8, undecodable bytes as surrogate escapes; Windows:
     // the ANSI code page) to UTF-16.
@@ -244,6 +252,10 @@ public:
     OsError ErrorOf(OsErrorKind kind, std::u16string_view path) override
     {
         return m_target.ErrorOf(kind, path);
+    }
+    OsError ErrorOfCode(int64_t nCode, std::u16string_view path) override
+    {
+        return m_target.ErrorOfCode(nCode, path);
     }
     std::u16string DecodeNarrowText(std::string_view bytes) override
     {

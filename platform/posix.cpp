@@ -32,8 +32,85 @@ namespace {
     return pResult;
 }
 
+// German texts of the errors a job meets, so that messages read in German also where the
+// system has no German locale installed (strerror would answer in English). Codes missing
+// here fall back to the system's own text.
+const char16_t* GermanErrorText(int nCode)
+{
+    switch (nCode) {
+        case EACCES:
+            return u"Keine Berechtigung";
+        case EPERM:
+            return u"Vorgang nicht zulässig";
+        case ENOENT:
+            return u"Datei oder Verzeichnis nicht gefunden";
+        case EEXIST:
+            return u"Die Datei existiert bereits";
+        case EROFS:
+            return u"Das Dateisystem ist nur lesbar";
+        case ENAMETOOLONG:
+            return u"Der Dateiname ist zu lang";
+        case EXDEV:
+            return u"Verschieben auf ein anderes Dateisystem nicht möglich";
+        case EBUSY:
+            return u"Gerät oder Ressource belegt";
+        case ETXTBSY:
+            return u"Die Datei wird gerade von einem Programm benutzt";
+        case ENOSPC:
+            return u"Kein Platz mehr auf dem Gerät";
+        case EDQUOT:
+            return u"Speicherplatzkontingent überschritten";
+        case EIO:
+            return u"Ein-/Ausgabefehler";
+        case EINVAL:
+            return u"Ungültiges Argument";
+        case ENOTDIR:
+            return u"Kein Verzeichnis";
+        case EISDIR:
+            return u"Ist ein Verzeichnis";
+        case ELOOP:
+            return u"Zu viele Ebenen symbolischer Verknüpfungen";
+        case EMLINK:
+            return u"Zu viele Verknüpfungen";
+        case ENOTEMPTY:
+            return u"Das Verzeichnis ist nicht leer";
+        case ENOTSUP:
+            return u"Der Vorgang wird nicht unterstützt";
+        case ENOSYS:
+            return u"Funktion nicht verfügbar";
+        case EMFILE:
+            return u"Zu viele offene Dateien";
+        case ENFILE:
+            return u"Zu viele offene Dateien im System";
+        case ENOMEM:
+            return u"Nicht genügend Speicher";
+        case ESTALE:
+            return u"Veralteter Verweis auf eine Netzwerkdatei";
+        case EFBIG:
+            return u"Die Datei ist zu groß";
+        case EAGAIN:
+            return u"Die Ressource ist vorübergehend nicht verfügbar";
+        case EINTR:
+            return u"Unterbrochener Systemaufruf";
+        case EBADF:
+            return u"Ungültiger Dateideskriptor";
+        case ENXIO:
+            return u"Gerät oder Adresse nicht vorhanden";
+        case ENODEV:
+            return u"Gerät nicht vorhanden";
+        case ETIMEDOUT:
+            return u"Zeitüberschreitung";
+        case ENOTCONN:
+            return u"Keine Verbindung";
+        default:
+            return nullptr;
+    }
+}
+
 std::u16string SystemErrorText(int nCode)
 {
+    if (const char16_t* pGerman = GermanErrorText(nCode))
+        return pGerman;
     char buffer[256];
     buffer[0] = '\0';
     const char* pText = ErrorTextOf(strerror_r(nCode, buffer, sizeof buffer), buffer);
@@ -269,15 +346,23 @@ public:
                 entry.bDirectory = true;
             } else {
                 struct stat st;
+                if (pEntry->d_type == DT_LNK) {
+                    entry.bLink = true;
+                } else if (pEntry->d_type == DT_UNKNOWN) {
+                    // Some file systems do not tell the type in the listing.
+                    entry.bLink =
+                        fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+                }
                 if (fstatat(fd, pName, &st, 0) == 0) {
                     entry.bDirectory = S_ISDIR(st.st_mode);
                     entry.bTimeValid = true;
                     entry.nModSeconds = st.st_mtim.tv_sec;
                     entry.nModNanoseconds = st.st_mtim.tv_nsec;
                     entry.bReadOnly = nUser != 0 && st.st_uid == nUser && !(st.st_mode & S_IWUSR);
-                } else if (fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-                    // Removed between readdir and stat: no longer an entry of the directory.
-                    continue;
+                } else {
+                    entry.nTimeError = errno;
+                    if (fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                        continue;  // removed between readdir and stat: no longer an entry
                 }
                 // Otherwise a dangling link or an entry we may not look at: listed, time unknown.
             }
@@ -353,11 +438,14 @@ public:
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = static_cast<time_t>(nUtcSeconds);
         times[1].tv_nsec = 0;
-        // By name, never through a descriptor of the file: opening a FIFO would block.
+        // By name, never through a descriptor of the file: opening a FIFO would block. A
+        // symbolic link is never followed: its own time changes, never that of a file it
+        // points to, which may lie anywhere (the job refuses links before; this holds also
+        // for one put in a file's place since the listing).
         std::string& bytes = NameBuffer();
         if (!ToName(name, bytes))
             return MakeNameError(kInvalidName, dir, name);
-        if (utimensat(Fd(dir), bytes.c_str(), times, 0) != 0)
+        if (utimensat(Fd(dir), bytes.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return MakeNameError(errno, dir, name);
         return {};
     }
@@ -552,6 +640,11 @@ public:
     {
         const int nCode = CodeOf(kind);
         return OsError{kind, nCode, std::u16string(path), SystemErrorText(nCode)};
+    }
+
+    OsError ErrorOfCode(int64_t nCode, std::u16string_view path) override
+    {
+        return MakeError(static_cast<int>(nCode), path);
     }
 
     std::u16string DecodeNarrowText(std::string_view bytes) override { return DecodeUtf8(bytes); }

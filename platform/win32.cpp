@@ -91,10 +91,75 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
     y = yoe + era * 400 + (m <= 2);
 }
 
-// The system's text for an error code, in the system's language, without the line break
-// FormatMessageW ends it with.
+// German texts of the errors a job meets, so that messages read in German whatever the
+// system's language. Codes missing here fall back to the system's own text.
+const char16_t* GermanErrorText(DWORD nCode)
+{
+    switch (nCode) {
+        case ERROR_FILE_NOT_FOUND:
+            return u"Die Datei wurde nicht gefunden.";
+        case ERROR_PATH_NOT_FOUND:
+            return u"Der Pfad wurde nicht gefunden.";
+        case ERROR_ACCESS_DENIED:
+            return u"Zugriff verweigert.";
+        case ERROR_INVALID_HANDLE:
+            return u"Ungültiges Handle.";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return u"Nicht genügend Speicher.";
+        case ERROR_INVALID_DRIVE:
+            return u"Das Laufwerk wurde nicht gefunden.";
+        case ERROR_NOT_SAME_DEVICE:
+            return u"Die Datei kann nicht auf ein anderes Laufwerk verschoben werden.";
+        case ERROR_WRITE_PROTECT:
+            return u"Der Datenträger ist schreibgeschützt.";
+        case ERROR_NOT_READY:
+            return u"Das Gerät ist nicht bereit.";
+        case ERROR_GEN_FAILURE:
+            return u"Ein Gerät des Systems funktioniert nicht.";
+        case ERROR_SHARING_VIOLATION:
+            return u"Die Datei wird von einem anderen Programm verwendet.";
+        case ERROR_LOCK_VIOLATION:
+            return u"Ein anderes Programm hat einen Teil der Datei gesperrt.";
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+            return u"Auf dem Datenträger ist nicht genug Platz.";
+        case ERROR_NOT_SUPPORTED:
+            return u"Der Vorgang wird nicht unterstützt.";
+        case ERROR_BAD_NETPATH:
+            return u"Der Netzwerkpfad wurde nicht gefunden.";
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return u"Zugriff auf das Netzwerk verweigert.";
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return u"Die Datei ist bereits vorhanden.";
+        case ERROR_INVALID_PARAMETER:
+            return u"Ungültiger Parameter.";
+        case ERROR_BUSY:
+            return u"Die Ressource wird bereits verwendet.";
+        case ERROR_INVALID_NAME:
+            return u"Der Datei-, Verzeichnis- oder Datenträgername ist ungültig.";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return u"Der Dateiname ist zu lang.";
+        case ERROR_DIRECTORY:
+            return u"Der Verzeichnisname ist ungültig.";
+        case ERROR_DELETE_PENDING:
+            return u"Die Datei wird gerade gelöscht.";
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return u"Das nötige Recht fehlt.";
+        case ERROR_IO_DEVICE:
+            return u"Ein-/Ausgabefehler des Geräts.";
+        default:
+            return nullptr;
+    }
+}
+
+// The system's text for an error code, in German where the table above has it, else in the
+// system's language, without the line break FormatMessageW ends it with.
 std::u16string SystemErrorText(DWORD nCode)
 {
+    if (const char16_t* pGerman = GermanErrorText(nCode))
+        return pGerman;
     wchar_t* pBuffer = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
@@ -541,9 +606,12 @@ public:
         // holds open without sharing, fails with a sharing violation instead of getting a
         // time the other program overwrites when it closes the file.
         // FILE_FLAG_BACKUP_SEMANTICS lets a folder be opened as well.
-        ScopedHandle h(CreateFileW(W(Join(dir.strNative, name)), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // FILE_FLAG_OPEN_REPARSE_POINT: a link is never followed, so a file it points to
+        // keeps its time (the job refuses links before; this holds also for one put in a
+        // file's place since the listing).
+        ScopedHandle h(CreateFileW(
+            W(Join(dir.strNative, name)), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!h.Valid())
             return LastError(Join(dir.strPath, name));
         // Only the last-write time: NULL leaves the creation and access times exactly as they
@@ -747,6 +815,11 @@ public:
                        SystemErrorText(nCode)};
     }
 
+    OsError ErrorOfCode(int64_t nCode, std::u16string_view path) override
+    {
+        return MakeError(static_cast<DWORD>(nCode), std::u16string(path));
+    }
+
     std::u16string DecodeNarrowText(std::string_view bytes) override
     {
         if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
@@ -843,6 +916,9 @@ private:
         // created as a directory entry).
         entry.bDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.bReadOnly = !entry.bDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+        // A symbolic link or junction (a name surrogate); not a placeholder of a cloud file.
+        entry.bLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (data.dwReserved0 & 0x20000000) != 0;
         FILETIME lastWrite = data.ftLastWriteTime;
         entry.bTimeValid = true;
         // For a symbolic link to a file the listing has the link's own time; the target's is
@@ -854,8 +930,10 @@ private:
             BY_HANDLE_FILE_INFORMATION info;
             if (StatusOf(Join(dir.strNative, entry.strName), info))
                 lastWrite = info.ftLastWriteTime;
-            else
+            else {
                 entry.bTimeValid = false;  // a dangling link: listed, time unknown
+                entry.nTimeError = static_cast<int32_t>(GetLastError());
+            }
         }
         const int64_t nTicks = TicksOf(lastWrite) - kUnixEpochTicks;
         entry.nModSeconds = FloorDiv(nTicks, kTicksPerSecond);

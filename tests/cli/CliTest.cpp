@@ -19,6 +19,7 @@
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
+#include "core/Scan.h"
 #include "core/SetDateJob.h"
 #include "support/TempDir.h"
 
@@ -107,17 +108,9 @@ bool OtherBuild()
     return std::getenv("WANDELTAG_CLI_EXE") != nullptr;
 }
 
-// Lines expected in listing order. Another platform lists a folder in its own order (Windows
-// by name), so there the same lines are compared in name order.
-std::vector<std::string> InListingOrder(std::vector<std::string> lines)
-{
-    if (OtherBuild())
-        std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-// The names of the directory's non-directory entries in listing order: the scan order.
-std::vector<std::string> ListingOrder(const TempDir& dir)
+// The names of the directory's non-directory entries in name order: the scan's order on
+// every platform.
+std::vector<std::string> NameOrder(const TempDir& dir)
 {
     std::vector<std::string> names;
     DIR* d = opendir(dir.Path().c_str());
@@ -129,6 +122,9 @@ std::vector<std::string> ListingOrder(const TempDir& dir)
             names.push_back(name);
     }
     closedir(d);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareFileNames(DecodeUtf8(a), DecodeUtf8(b)) < 0;
+    });
     return names;
 }
 
@@ -213,10 +209,10 @@ TEST_P(CliRenamePreview, PrintsOneExactRowPerFileInScanOrderAndChangesNothing)
     EXPECT_EQ(result.nStatus, 0);
     EXPECT_EQ(result.strErr, "2 Datei(en) im Verzeichnis gefunden\n");
     std::vector<std::string> expected;
-    for (const std::string& name : ListingOrder(dir))
+    for (const std::string& name : NameOrder(dir))
         expected.push_back("01.05.2012 14:03:09\t" + name + "\t" + GetParam().newNames.at(name));
-    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
-    EXPECT_EQ(ListingOrder(dir).size(), 2u);
+    EXPECT_EQ(Lines(result.strOut), expected);
+    EXPECT_EQ(NameOrder(dir).size(), 2u);
     EXPECT_EQ(dir.ModTime("IMG_0815.JPG"), kMay2012);
     EXPECT_EQ(dir.ModTime("b.txt"), kMay2012);
 }
@@ -240,6 +236,8 @@ struct SetDatePreviewCase {
     std::vector<std::string> options;
     int32_t nCorrection;
     std::string strOkDate;  // the date column of both names that give a date
+    // Their status: what the run will do with them.
+    std::string strStatus = "Ok";
 };
 
 void PrintTo(const SetDatePreviewCase& c, std::ostream* os)
@@ -267,14 +265,14 @@ TEST_P(CliSetDatePreview, PrintsNameDateAndStatusPerFile)
     CDateValue noDate;
     ASSERT_FALSE(DateFromName(u"notes.txt", GetParam().nCorrection, noDate));
     std::vector<std::string> expected;
-    for (const std::string& name : ListingOrder(dir)) {
+    for (const std::string& name : NameOrder(dir)) {
         if (name == "notes.txt")
             expected.push_back(name + "\t" + EncodeUtf8(noDate.Format(kDisplayDateFormat)) +
-                               "\tFehler");
+                               "\tFehler: kein Datum im Dateinamen");
         else
-            expected.push_back(name + "\t" + GetParam().strOkDate + "\tOk");
+            expected.push_back(name + "\t" + GetParam().strOkDate + "\t" + GetParam().strStatus);
     }
-    EXPECT_EQ(InListingOrder(Lines(result.strOut)), InListingOrder(expected));
+    EXPECT_EQ(Lines(result.strOut), expected);
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
     EXPECT_EQ(dir.ModTime("2011.03.05_14.07.09.jpg"), kMay2012);
 }
@@ -286,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetDatePreviewCase{{"--correction", "+90"}, 90, "05.03.2011 14:08:39"},
         SetDatePreviewCase{{"--correction", "-3600"}, -3600, "05.03.2011 13:07:09"},
         SetDatePreviewCase{{"--correction", "2147483647"}, 2147483647, "23.03.2079 17:21:16"},
-        SetDatePreviewCase{{"--correction=-2147483648"}, INT32_MIN, "15.02.1943 10:53:01"}));
+        // No time stamp holds a date before 1970: the run would end at the first such file.
+        SetDatePreviewCase{{"--correction=-2147483648"}, INT32_MIN, "15.02.1943 10:53:01",
+                           "Fehler: Datum vor 1970 oder nach 3000, das kann kein Zeitstempel "
+                           "halten – der Lauf endet hier"}));
 
 // ---- real runs and their exit statuses --------------------------------------------------
 
@@ -309,6 +310,28 @@ TEST(CliRun, RenameRenamesEveryFile)
     EXPECT_TRUE(dir.Exists("Ordner"));
 }
 
+// A second run over a renamed folder renames nothing, fails nothing and says so.
+TEST(CliRun, RenameTwiceChangesNothingTheSecondTime)
+{
+    TempDir dir;
+    dir.AddFile("IMG_0815.JPG", kMay2012);
+    dir.AddFile("README", kMay2012);
+    dir.AddDir("2012.05.01.14.03.09");  // README gets a counter after the whole name
+
+    const CliResult first = RunCli({"rename", dir.Path(), "--pattern", "2"});
+    EXPECT_EQ(first.strOut, "Fertig (Es wurden 2 Dateien umbenannt)\n");
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.1"));
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.JPG"));
+
+    const CliResult second = RunCli({"rename", dir.Path(), "--pattern", "2"});
+    EXPECT_EQ(second.nStatus, 0);
+    EXPECT_EQ(second.strOut, "Fertig (Es wurden 0 Dateien umbenannt)\n2 Dateien hatten ihren "
+                             "Namen schon und behalten ihn.\n");
+    EXPECT_EQ(second.strErr, "");
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.1"));
+    EXPECT_TRUE(dir.Exists("2012.05.01.14.03.09.JPG"));
+}
+
 TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
 {
     if (OtherBuild())
@@ -320,10 +343,9 @@ TEST(CliRun, RenameReportsAFileItCannotRenameAndExitsWith1)
     const CliResult result = RunCli({"rename", dir.Path()});
 
     EXPECT_EQ(result.nStatus, 1);
-    EXPECT_EQ(result.strOut, "Fertig (Es wurden 1 Dateien umbenannt)\n");
-    EXPECT_EQ(result.strErr,
-              "kaputt.lnk: Das Änderungsdatum der Datei ist ungültig; die Datei "
-              "wird nicht umbenannt.\n");
+    EXPECT_EQ(result.strOut, "Fertig (Es wurden 1 Dateien umbenannt)\nNicht umbenannt: 1\n");
+    // The link's time could not be read because its target is missing: the system says so.
+    EXPECT_EQ(result.strErr, "kaputt.lnk: Datei oder Verzeichnis nicht gefunden\n");
     EXPECT_TRUE(dir.Exists("kaputt.lnk"));
     EXPECT_TRUE(dir.Exists("2012.05.01_14.03.09.JPG"));
 }
@@ -356,7 +378,7 @@ TEST(CliRun, SetDateCountsANameWithoutDateAsFehlerAndExitsWith1)
     EXPECT_EQ(result.strOut,
               "Fertig !\nEs wurden bei 1 Dateien das Änderungsdatum erfolgreich "
               "geändert.\nFehler: 1\n");
-    EXPECT_EQ(result.strErr, "notes.txt: Fehler\n");
+    EXPECT_EQ(result.strErr, "notes.txt: Fehler: kein Datum im Dateinamen\n");
     EXPECT_EQ(dir.ModTime("2011.03.05_14.07.09.jpg"), kMarch2011);
     EXPECT_EQ(dir.ModTime("notes.txt"), kMay2012);
 }
@@ -375,6 +397,27 @@ TEST(CliRun, SetDateStoppedAtAFileExitsWith3WithTheReasonAndNoResult)
     EXPECT_GT(result.strErr.size(), std::string("1965.01.01_00.00.00.txt: \n").size());
     EXPECT_EQ(result.strErr.find("Fertig"), std::string::npos);
     EXPECT_EQ(dir.ModTime("1965.01.01_00.00.00.txt"), kMay2012);
+}
+
+// The stop line names the file and gives the reason, whose path is escaped like every name:
+// the line stays one line and the bytes can be recovered.
+TEST(CliRun, StopLineEscapesThePath)
+{
+    if (OtherBuild())
+        GTEST_SKIP() << "names of bytes that are not UTF-8 exist on POSIX only";
+    const std::pair<std::string, std::string> cases[] = {
+        {"1965.01.01_00.00.00\ttab.txt", "1965.01.01_00.00.00\\ttab.txt"},
+        {"1965.01.01_00.00.00\nline.txt", "1965.01.01_00.00.00\\nline.txt"},
+        {"1965.01.01_00.00.00_\xFF.txt", "1965.01.01_00.00.00_\\xFF.txt"},
+    };
+    for (const auto& [name, escaped] : cases) {
+        TempDir dir;
+        dir.AddFile(name, kMay2012);
+        const CliResult result = RunCli({"set-date", dir.Path()});
+        EXPECT_EQ(result.nStatus, 3);
+        EXPECT_EQ(result.strErr, escaped + ": " + dir.Path() + "/" + escaped +
+                                     "\\nUngültiges Argument\n");
+    }
 }
 
 // ---- escaping ---------------------------------------------------------------------------

@@ -186,16 +186,32 @@ TEST(FormatExamplesTest, OneMomentInEveryPatternInTableOrder)
         EXPECT_EQ(Narrow(example), "Invalid DateTime");
 }
 
-TEST(CounterNameTest, CounterGoesBeforeTheLastDot)
+TEST(CounterNameTest, CounterGoesRightBeforeTheOldExtension)
 {
-    EXPECT_EQ(CounterName(u"a.JPG", 1), u"a.1.JPG");
-    EXPECT_EQ(CounterName(u"a.JPG", 10), u"a.10.JPG");
-    EXPECT_EQ(CounterName(u"2012.05.01.14.03.09", 1), u"2012.05.01.14.03.1.09");
-    EXPECT_EQ(CounterName(u"README", 2), u"README.2");
-    EXPECT_EQ(CounterName(u".profile", 3), u".3.profile");
-    EXPECT_EQ(CounterName(u"x", 18446744073709551615ull), u"x.18446744073709551615");
-    EXPECT_EQ(CounterName(u"", 1), std::nullopt);
-    EXPECT_EQ(CounterName(Repeat(256) + u".jpg", 1), std::nullopt);
+    struct Case {
+        std::u16string name, ext;
+        uint64_t n;
+        std::optional<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {u"a.JPG", u".JPG", 1, u"a.1.JPG"},
+        {u"a.JPG", u".JPG", 10, u"a.10.JPG"},
+        // A file without extension: the counter follows the date, never splits it.
+        {u"2012.05.02_23.06.40", u"", 22, u"2012.05.02_23.06.40.22"},
+        {u"2012.05.01.14.03.09", u"", 1, u"2012.05.01.14.03.09.1"},
+        // The old name appended after the date, still no extension.
+        {u"2012.05.02_23.06.40_a.b_c", u"", 3, u"2012.05.02_23.06.40_a.b_c.3"},
+        {u"2012.05.02_23.06.40_archive.tar.gz", u".gz", 2, u"2012.05.02_23.06.40_archive.tar.2.gz"},
+        {u"README", u"", 2, u"README.2"},
+        {u".profile", u".profile", 3, u".3.profile"},
+        {u"x", u"", 18446744073709551615ull, u"x.18446744073709551615"},
+        {u"", u"", 1, std::nullopt},
+        {u"a.jpg", u".png", 1, std::nullopt},  // not the name's extension
+        {Repeat(256) + u".jpg", u".jpg", 1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CounterName(c.name, c.ext, c.n), c.expected)
+            << Narrow(c.name) << " ext '" << Narrow(c.ext) << "' n " << c.n;
 }
 
 // Answers PathExists from a set of paths, counting the questions.
@@ -214,14 +230,14 @@ public:
 TEST(FindFreePathTest, FirstFreeVariantFromTheUnsuffixedTarget)
 {
     SetOsLayer os;
-    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG"), u"/d/a.JPG");
+    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG", u".JPG"), u"/d/a.JPG");
     os.m_paths = {u"/d/a.JPG", u"/d/a.1.JPG"};
-    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG"), u"/d/a.2.JPG");
+    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG", u".JPG"), u"/d/a.2.JPG");
     for (int n = 2; n <= 9; ++n)
         os.m_paths.insert(u"/d/a." + DecodeUtf8(std::to_string(n)) + u".JPG");
-    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG"), u"/d/a.10.JPG");
+    EXPECT_EQ(FindFreePath(os, u"/d/a.JPG", u".JPG"), u"/d/a.10.JPG");
     os.m_paths = {u"/d/2012.05.01.14.03.09"};
-    EXPECT_EQ(FindFreePath(os, u"/d/2012.05.01.14.03.09"), u"/d/2012.05.01.14.03.1.09");
+    EXPECT_EQ(FindFreePath(os, u"/d/2012.05.01.14.03.09", u""), u"/d/2012.05.01.14.03.09.1");
 }
 
 TEST(FindFreePathTest, VariantStaysInALongDirectory)
@@ -229,16 +245,16 @@ TEST(FindFreePathTest, VariantStaysInALongDirectory)
     SetOsLayer os;
     const std::u16string dir = u"/" + Repeat(300, u'd') + u"/";
     os.m_paths = {dir + u"a.JPG"};
-    EXPECT_EQ(FindFreePath(os, dir + u"a.JPG"), dir + u"a.1.JPG");
+    EXPECT_EQ(FindFreePath(os, dir + u"a.JPG", u".JPG"), dir + u"a.1.JPG");
 }
 
 TEST(FindFreePathTest, TakenNameTooLongForACounterHasNoVariant)
 {
     SetOsLayer os;
     const std::u16string target = u"/d/" + Repeat(256) + u".jpg";
-    EXPECT_EQ(FindFreePath(os, target), target);  // free: no counter needed
+    EXPECT_EQ(FindFreePath(os, target, u".jpg"), target);  // free: no counter needed
     os.m_paths = {target};
-    EXPECT_EQ(FindFreePath(os, target), std::nullopt);
+    EXPECT_EQ(FindFreePath(os, target, u".jpg"), std::nullopt);
 }
 
 }  // namespace

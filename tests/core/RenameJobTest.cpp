@@ -67,6 +67,10 @@ struct RecordingSink : RenameJobSink {
     {
         rows.push_back(Narrow(r.m_strName) + " -> " + Narrow(strNewName));
     }
+    void OnFileKept(const RescureData& r) override
+    {
+        rows.push_back(Narrow(r.m_strName) + " -> " + Narrow(r.m_strName));
+    }
     void OnFileFailed(const RescureData& r, const std::u16string& strMessage) override
     {
         failures.push_back(Narrow(r.m_strName) + ": " + Narrow(strMessage));
@@ -126,23 +130,101 @@ TEST_F(RenameJobTest, TwoFilesOfOneSecondGetPlainNameAndCounterInPreviewAndRun)
                                                                  std::string(kMayName) + ".jpg"}));
 }
 
-TEST_F(RenameJobTest, FileCarryingItsOwnTargetGetsCounterThenGoesBack)
+// Files of one second get their counters in the order of their names, whatever order the
+// file system lists them in (ext4 hashes), and case does not change that order.
+TEST_F(RenameJobTest, CountersFollowTheNames)
+{
+    for (const char* name : {"IMG_0004.jpg", "img_0002.jpg", "IMG_0005.jpg", "IMG_0001.jpg",
+                             "IMG_0003.jpg"})
+        m_dir.AddFile(name, kMay);
+    const std::string t(kMayName);
+    const std::vector<std::string> expected = {
+        "IMG_0001.jpg -> " + t + ".jpg",   "img_0002.jpg -> " + t + ".1.jpg",
+        "IMG_0003.jpg -> " + t + ".2.jpg", "IMG_0004.jpg -> " + t + ".3.jpg",
+        "IMG_0005.jpg -> " + t + ".4.jpg",
+    };
+    EXPECT_EQ(Run(JobMode::preview, m_plain).rows, expected);
+    EXPECT_EQ(Run(JobMode::run, m_plain).rows, expected);
+}
+
+// A file's own name is free for it: a file that already carries the name the rule gives it
+// keeps it and counts as unchanged, so a second run over the folder renames nothing. (With
+// the old name appended a second run appends it again, by the rule's own making.)
+TEST_F(RenameJobTest, SecondRunChangesNothing)
+{
+    const NameOptions options[] = {
+        m_plain,
+        {2, false, u"", 0},          // dotted pattern: counters of files without extension
+        {4, false, u"_x.y", -3600},  // fixed text with a dot, correction
+    };
+    for (const NameOptions& o : options) {
+        SCOPED_TRACE(o.nFormatIndex);
+        TempDir dir;
+        for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.JPG", "README",
+                                 "readme", "notes.txt"})
+            dir.AddFile(name, kMay);
+        dir.AddFile("late.jpg", kMay + 1);
+        RecordingSink sink;
+        const RenameJobResult first = ProcessRenameJob(SystemOsLayer(), dir.PathU16(), o,
+                                                       JobMode::run, sink);
+        EXPECT_EQ(first.nRenamed, 7u);
+        const std::vector<std::string> names = ListNames(dir.Path());
+
+        RecordingSink again;
+        const RenameJobResult preview = ProcessRenameJob(SystemOsLayer(), dir.PathU16(), o,
+                                                         JobMode::preview, again);
+        EXPECT_EQ(preview.nRenamed, 0u);
+        EXPECT_EQ(preview.nUnchanged, 7u);
+        const RenameJobResult second = ProcessRenameJob(SystemOsLayer(), dir.PathU16(), o,
+                                                        JobMode::run, again);
+        EXPECT_EQ(second.nRenamed, 0u);
+        EXPECT_EQ(second.nUnchanged, 7u);
+        EXPECT_EQ(second.nFailed, 0u);
+        EXPECT_TRUE(again.failures.empty());
+        EXPECT_EQ(ListNames(dir.Path()), names);
+    }
+}
+
+TEST_F(RenameJobTest, FileCarryingItsOwnTargetKeepsIt)
 {
     const std::string plain = std::string(kMayName) + ".JPG";
     m_dir.AddFile(plain, kMay);
-    PreviewThenRun(m_plain);
+    m_dir.AddFile(std::string(kMayName) + ".1.jpg", kMay);  // its own counter name, also kept
+    m_dir.AddFile(std::string(kMayName) + ".jpg", kMay);
+    const RecordingSink run = PreviewThenRun(m_plain);
+    EXPECT_EQ(result.nRenamed, 0u);
+    EXPECT_EQ(result.nUnchanged, 3u);
     EXPECT_EQ(ListNames(m_dir.Path()),
-              (std::vector<std::string>{std::string(kMayName) + ".1.JPG"}));
-    PreviewThenRun(m_plain);
-    EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{plain}));
+              (std::vector<std::string>{std::string(kMayName) + ".1.jpg", plain,
+                                        std::string(kMayName) + ".jpg"}));
 }
 
-TEST_F(RenameJobTest, NameWithoutExtensionGetsCounterBeforeItsLastDot)
+// The counter goes right before the extension the file had, or after the whole name for a
+// file without one, so it never splits the date.
+TEST_F(RenameJobTest, CounterGoesBeforeTheOldExtension)
 {
-    m_dir.AddFile("README", kMay);
-    m_dir.AddDir("2012.05.01.14.03.09");  // a directory takes the plain name
-    const RecordingSink run = PreviewThenRun({2, false, u"", 0});
-    EXPECT_EQ(run.rows, (std::vector<std::string>{"README -> 2012.05.01.14.03.1.09"}));
+    const struct {
+        const char* file;
+        const char* taken;  // a directory under the plain target
+        NameOptions options;
+        const char* expected;
+    } cases[] = {
+        {"README", "2012.05.01.14.03.09", {2, false, u"", 0}, "2012.05.01.14.03.09.1"},
+        {"README", "2012.05.01_14.03.09", {0, false, u"", 0}, "2012.05.01_14.03.09.1"},
+        {"README", "2012.05.01_14.03.09_README", {0, true, u"", 0},
+         "2012.05.01_14.03.09_README.1"},
+        {"a.b", "2012.05.01_14.03.09_a.b", {0, true, u"", 0}, "2012.05.01_14.03.09_a.1.b"},
+        {"x.tar.gz", "2012.05.01_14.03.09.gz", {0, false, u"", 0}, "2012.05.01_14.03.09.1.gz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        dir.AddFile(c.file, kMay);
+        dir.AddDir(c.taken);
+        RecordingSink sink;
+        ProcessRenameJob(SystemOsLayer(), dir.PathU16(), c.options, JobMode::run, sink);
+        EXPECT_EQ(sink.rows, (std::vector<std::string>{std::string(c.file) + " -> " + c.expected}));
+    }
 }
 
 // The reference: every candidate tested one by one, against the directory as the earlier
@@ -167,9 +249,9 @@ std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOpti
     ScanDirectory(SystemOsLayer(), dir, records);
     std::vector<std::string> rows;
     for (const RescureData& r : records) {
+        model.paths.erase(r.FullPath());  // its own name is free for the file
         const std::optional<std::u16string> path =
-            FindFreePath(model, r.m_strPath + BuildNewName(r, options));
-        model.paths.erase(r.FullPath());
+            FindFreePath(model, r.m_strPath + BuildNewName(r, options), OldExtension(r.m_strName));
         model.paths.insert(*path);
         rows.push_back(Narrow(r.m_strName) + " -> " +
                        Narrow(SplitPath(*path, kPosixPaths).strName +
@@ -180,14 +262,17 @@ std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOpti
 
 TEST_F(RenameJobTest, MixedDirectoryMatchesTestingEveryCounterOnDisk)
 {
-    // Records that carry counter names of their own target free them while the pass goes
-    // on; a later file of the same second must get the gap, exactly as one-by-one testing
-    // gives it.
+    // Records that carry counter names of a target free them while the pass goes on (those
+    // of another second move away); a later file of that second must get the gap, exactly as
+    // one-by-one testing gives it. "1.jpg" and "10.jpg" come first in name order and take
+    // counters past the names freed later.
     const std::string t(kMayName);
     for (const std::string& name :
-         std::vector<std::string>{t + ".jpg", t + ".2.jpg", t + ".1.jpg", "a.jpg", "b.jpg",
+         std::vector<std::string>{"1.jpg", "10.jpg", t + ".jpg", t + ".1.jpg", "a.jpg", "b.jpg",
                                   t + ".4.jpg", "c.jpg", "d.jpg", "e.png", t + ".png", "f.jpg"})
         m_dir.AddFile(name, kMay);
+    m_dir.AddFile(t + ".2.jpg", kMay + 5);
+    m_dir.AddFile(t + ".5.jpg", kMay - 5);
     m_dir.AddFile("g.jpg", kMay + 1);
     m_dir.AddFile("h.jpg", kMay - 1);
     m_dir.AddDir(t + ".3.jpg");
@@ -195,8 +280,9 @@ TEST_F(RenameJobTest, MixedDirectoryMatchesTestingEveryCounterOnDisk)
 
     const RecordingSink run = PreviewThenRun(m_plain);
     EXPECT_EQ(run.rows, reference);
-    EXPECT_EQ(result.nRenamed, 13u);
-    EXPECT_EQ(ListNames(m_dir.Path()).size(), 14u);
+    EXPECT_EQ(result.nRenamed + result.nUnchanged, 16u);
+    EXPECT_EQ(result.nUnchanged, 3u);
+    EXPECT_EQ(ListNames(m_dir.Path()).size(), 17u);
 }
 
 // Looks up every name on disk, as on a folder that folds case: the job detects folding by a
@@ -431,41 +517,55 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"dotdot", u"..", -1, false, "README"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
+// A file without a usable date keeps its name whatever the options: its time could not be
+// read (the message is the system's reason), the correction moves it past the year 9999, or
+// the pattern is empty (text typed into the pattern box), where the name would still have
+// stood for the date.
 TEST_F(RenameJobTest, InvalidOrOutOfRangeDateIsNeverRenamed)
 {
     m_dir.AddSymlink("dangling.jpg", "missing");
-    const RecordingSink preview = Run(JobMode::preview, m_plain);
-    EXPECT_EQ(preview.rows,
-              (std::vector<std::string>{"dangling.jpg -> " + Narrow(kNotRenamedInvalidDate)}));
-    EXPECT_EQ(preview.dates, (std::vector<std::string>{"Invalid DateTime"}));
-    const RecordingSink run = Run(JobMode::run, m_plain);
-    EXPECT_EQ(run.failures,
-              (std::vector<std::string>{"dangling.jpg: " + Narrow(kMessageInvalidDate)}));
-    EXPECT_TRUE(m_dir.Exists("dangling.jpg"));
-
-    // Without a pattern the date does not enter the name, so the file is renamed.
-    const RecordingSink noPattern = Run(JobMode::run, {-1, true, u"", 0});
-    EXPECT_EQ(noPattern.rows, (std::vector<std::string>{"dangling.jpg -> _dangling.jpg"}));
-
-    // A correction that moves a date past the year 9999.
+    // The link's target is missing: the system's text for that.
+    const std::string unreadable = Narrow(SystemOsLayer().ErrorOf(OsErrorKind::gone, {}).strText);
+    // Lists every file with the last second of the year 9999.
     struct LateOs : OsLayerWrapper {
         LateOs() : OsLayerWrapper(SystemOsLayer()) {}
         OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
         {
             return m_target.ListDirectory(dir, [&](DirEntry& e) {
                 e.bTimeValid = true;
+                e.nTimeError = 0;
                 e.nModSeconds = 253402300799;  // 9999-12-31 23:59:59 UTC
                 sink(e);
             });
         }
     } late;
+    const struct {
+        const char* label;
+        OsLayer& os;
+        NameOptions options;
+        std::string message;
+    } cases[] = {
+        {"unreadable time", SystemOsLayer(), m_plain, unreadable},
+        {"unreadable time, no pattern", SystemOsLayer(), {-1, true, u"", 0}, unreadable},
+        {"unreadable time, typed pattern", SystemOsLayer(), {-1, false, u"_zukunft_Urlaub", 0},
+         unreadable},
+        {"past 9999", late, {0, false, u"", 1}, Narrow(kMessageInvalidDate)},
+        {"past 9999, no pattern", late, {-1, true, u"_x", 1}, Narrow(kMessageInvalidDate)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RecordingSink preview = Run(JobMode::preview, c.options, c.os);
+        EXPECT_EQ(preview.rows,
+                  (std::vector<std::string>{"dangling.jpg -> " + Narrow(kNotRenamedInvalidDate)}));
+        const RecordingSink run = Run(JobMode::run, c.options, c.os);
+        EXPECT_EQ(run.failures, (std::vector<std::string>{"dangling.jpg: " + c.message}));
+        EXPECT_EQ(result.nRenamed, 0u);
+        EXPECT_EQ(ListNames(m_dir.Path()), (std::vector<std::string>{"dangling.jpg"}));
+    }
+    // The last second itself is a date like any other.
     const RecordingSink lastSecond = Run(JobMode::preview, m_plain, late);
     EXPECT_EQ(lastSecond.rows,
-              (std::vector<std::string>{"_dangling.jpg -> 9999.12.31_23.59.59.jpg"}));
-    const RecordingSink beyond = Run(JobMode::run, {0, false, u"", 1}, late);
-    EXPECT_EQ(beyond.failures,
-              (std::vector<std::string>{"_dangling.jpg: " + Narrow(kMessageInvalidDate)}));
-    EXPECT_TRUE(m_dir.Exists("_dangling.jpg"));
+              (std::vector<std::string>{"dangling.jpg -> 9999.12.31_23.59.59.jpg"}));
 }
 
 TEST_F(RenameJobTest, UndecodableByteOfTheOldNameIsKept)
@@ -492,7 +592,7 @@ TEST(FindFreePathTest, RealDirectoryEntriesCountAsTaken)
     dir.AddFile("a.JPG", 0);
     dir.AddDir("a.1.JPG");
     dir.AddSymlink("a.2.JPG", "missing");  // a dangling link is taken too
-    EXPECT_EQ(FindFreePath(SystemOsLayer(), dir.PathU16() + u"/a.JPG"),
+    EXPECT_EQ(FindFreePath(SystemOsLayer(), dir.PathU16() + u"/a.JPG", u".JPG"),
               dir.PathU16() + u"/a.3.JPG");
 }
 

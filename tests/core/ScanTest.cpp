@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,28 +144,73 @@ TEST(ScanTest, UndecodableNameKeepsItsBytes)
     EXPECT_FALSE(dir.Exists(odd));
 }
 
-TEST(ScanTest, ListingOrderIsTheDirectoryOrder)
+// Records come in name order whatever order the file system lists them in: letters by their
+// upper-case form (so "_" follows "Z" and "B" follows "a"), names equal but for case by
+// their units.
+TEST(ScanTest, RecordsAreInNameOrderIgnoringCase)
 {
     TempDir dir;
-    for (const char* name : {"m", "c.jpg", "zz", "a", "k.txt", "b", "x9", "e"})
+    for (const char* name : {"m", "c.jpg", "zz", "a", "A", "k.txt", "B", "b", "x9", "_u",
+                             "\xC3\xA4", "\xC3\x84", "e", "\xC3\x89", "IMG_10", "IMG_9"})
         dir.AddFile(name, kNov2023);
     dir.AddDir("d");
 
-    std::vector<std::u16string> expected;
-    DIR* pDir = opendir(dir.Path().c_str());
-    ASSERT_NE(pDir, nullptr);
-    while (const dirent* e = readdir(pDir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != ".." && name != "d")
-            expected.push_back(DecodeUtf8(name));
-    }
-    closedir(pDir);
-
     RescureDataArray records;
     ScanDirectory(SystemOsLayer(), dir.PathU16(), records);
-    std::vector<std::u16string> actual;
-    for (const RescureData& r : records) actual.push_back(r.m_strName);
-    EXPECT_EQ(actual, expected);
+    std::vector<std::string> actual;
+    for (const RescureData& r : records) actual.push_back(EncodeUtf8(r.m_strName));
+    EXPECT_EQ(actual, (std::vector<std::string>{"A", "a", "B", "b", "c.jpg", "e", "IMG_10",
+                                                "IMG_9", "k.txt", "m", "x9", "zz", "_u",
+                                                "\xC3\x84", "\xC3\xA4", "\xC3\x89"}));
+}
+
+// The sort takes a shortcut over the start all names share and keys of their next units; it
+// must give exactly the order of the comparison itself, with long shared starts, names that
+// end inside the key, case twins and units beyond ASCII.
+TEST(ScanTest, SortByNameGivesTheComparisonsOrder)
+{
+    const std::u16string units = u"aAbB0._\u00e4\u00c4z";
+    std::mt19937 random(7);
+    for (const std::u16string prefix : {u"", u"IMG_2023", u"x"}) {
+        RescureDataArray records;
+        std::vector<std::u16string> names;
+        for (int i = 0; i < 3000; ++i) {
+            std::u16string name = prefix;
+            const size_t nLength = random() % 14;
+            for (size_t k = 0; k < nLength; ++k) name += units[random() % units.size()];
+            RescureData record;
+            record.m_strName = name;
+            records.Add(std::move(record));
+            names.push_back(name);
+        }
+        records.SortByName();
+        std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            return CompareFileNames(a, b) < 0;
+        });
+        ASSERT_EQ(records.GetSize(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(records[i].m_strName, names[i]) << "at " << i;
+    }
+}
+
+TEST(ScanTest, UpperCaseOfOneUnit)
+{
+    const std::pair<char16_t, char16_t> cases[] = {
+        {u'a', u'A'},       {u'Z', u'Z'},       {u'_', u'_'},       {u'\u00e4', u'\u00c4'},
+        {u'\u00f7', u'\u00f7'}, {u'\u00df', u'\u00df'}, {u'\u00ff', u'\u0178'}, {u'\u00b5', u'\u039c'},
+        {u'\u0101', u'\u0100'}, {u'\u013a', u'\u0139'}, {u'\u0131', u'I'},       {u'\u017e', u'\u017d'},
+        {u'\u017f', u'S'},       {u'\u03b1', u'\u0391'}, {u'\u03c2', u'\u03a3'}, {u'\u03ac', u'\u0386'},
+        {u'\u03ce', u'\u038f'}, {u'\u0430', u'\u0410'}, {u'\u0451', u'\u0401'}, {u'\u04cf', u'\u04c0'},
+        {u'\u0561', u'\u0531'}, {u'\u1e01', u'\u1e00'}, {u'\uff41', u'\uff21'}, {u'\u4e00', u'\u4e00'},
+        {u'\xDC80', u'\xDC80'},  // an undecodable byte stays itself
+    };
+    for (const auto& [c, upper] : cases)
+        EXPECT_EQ(int(UpperCaseUnit(c)), int(upper)) << std::hex << int(c);
+    EXPECT_LT(CompareFileNames(u"a", u"B"), 0);
+    EXPECT_LT(CompareFileNames(u"A", u"a"), 0);
+    EXPECT_EQ(CompareFileNames(u"x", u"x"), 0);
+    EXPECT_LT(CompareFileNames(u"ab", u"AB.c"), 0);
+    EXPECT_GT(CompareFileNames(u"\u00e9", u"\u00c9"), 0);
 }
 
 TEST(ScanTest, UnlistableDirectoryGivesEmptyList)
@@ -312,8 +358,9 @@ TEST(ScanTest, TimesThatCannotBeConvertedAreInvalid)
     EXPECT_EQ(os.m_nOffsetCalls, 1);
     EXPECT_EQ(others, std::vector<std::u16string>{u"folder"});
     ASSERT_EQ(records.GetSize(), 5u);
-    const char* expected[] = {"2023-11-14 23:13:20", nullptr, "1653-02-10 07:13:20", nullptr,
-                              nullptr};
+    // In name order: "before 1601", "beyond 9999", "plain", "unreadable", "year 1653".
+    const char* expected[] = {nullptr, nullptr, "2023-11-14 23:13:20", nullptr,
+                              "1653-02-10 07:13:20"};
     for (size_t i = 0; i < records.GetSize(); ++i) {
         SCOPED_TRACE(EncodeUtf8(records[i].m_strName));
         EXPECT_EQ(records[i].m_strPath, u"/photos/");

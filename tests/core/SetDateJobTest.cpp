@@ -26,19 +26,22 @@ const char* const kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 struct PreviewRow {
     std::string strDate;
-    bool bOk;
+    std::string strStatus;  // the status column's text
 };
 
 // Records everything the job reports.
 class RecordingSink : public SetDateSink {
 public:
     void OnScanned(size_t nFiles) override { m_nScanned = nFiles; }
-    void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
+    void OnPreviewRow(const RescureData& record, std::u16string_view strDate,
+                      SetDateStatus status, std::u16string_view strReason) override
     {
         m_order.push_back(EncodeUtf8(record.m_strName));
-        m_rows[m_order.back()] = {EncodeUtf8(strDate), bOk};
+        m_rows[m_order.back()] = {EncodeUtf8(strDate),
+                                  EncodeUtf8(SetDateStatusText(status, strReason))};
     }
-    void OnFileDone(const RescureData& record, SetDateOutcome outcome) override
+    void OnFileDone(const RescureData& record, SetDateOutcome outcome,
+                    std::u16string_view) override
     {
         m_done.emplace_back(EncodeUtf8(record.m_strName), outcome);
     }
@@ -103,49 +106,65 @@ int64_t WithOffsetNow(int year, int month, int day, int hour, int minute, int se
     return static_cast<int64_t>(timegm(&t)) - local.tm_gmtoff;
 }
 
+// The preview is a dry run of the run's steps: its status says what the run will do with
+// each file, with the reason where it is not "Ok", and marks the file at which the run would
+// end.
 TEST(SetDateJobTest, PreviewRowsAreTheDialogColumns)
 {
     ScopedTimeZone zone("UTC0");
     TempDir dir;
     for (const char* name : {"2012.09.26_08.48.31.jpg", "2012.09.26_00.00.30.jpg", "Thumbs.db",
-                             "IMG_20120926_084831.jpg", "1.jpg", "9999.12.31_23.59.59.jpg"})
+                             "IMG_20120926_084831.jpg", "1.jpg", "9999.12.31_23.59.59.jpg",
+                             "1850.01.01_00.00.00.jpg", "1965.01.01_00.00.00.jpg"})
         dir.AddFile(name, kOldTime);
     dir.AddDir("2012.09.26_08.48.31");  // not a file: no row
+    const std::string noDate = "Fehler: " + EncodeUtf8(kReasonNoDate);
+    const std::string stampStop =
+        "Fehler: " + EncodeUtf8(kReasonStampRange) + " – der Lauf endet hier";
 
     const struct {
         int32_t nKorrektur;
         std::map<std::string, PreviewRow> rows;
     } cases[] = {
         {3600,
-         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 09:48:31", true}},
-          {"2012.09.26_00.00.30.jpg", {"26.09.2012 01:00:30", true}},
-          {"Thumbs.db", {"Invalid DateTime", false}},
-          {"IMG_20120926_084831.jpg", {"Invalid DateTime", false}},
-          {"1.jpg", {"30.12.1899 00:00:00", false}},
-          // Shifted past the last day a value can be split on: no parts, still Ok.
-          {"9999.12.31_23.59.59.jpg", {"Invalid DateTime", true}}}},
+         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 09:48:31", "Ok"}},
+          {"2012.09.26_00.00.30.jpg", {"26.09.2012 01:00:30", "Ok"}},
+          {"Thumbs.db", {"Invalid DateTime", noDate}},
+          {"IMG_20120926_084831.jpg", {"Invalid DateTime", noDate}},
+          {"1.jpg", {"30.12.1899 00:00:00", noDate}},
+          // Shifted past the last day a value can be split on: nothing to write.
+          {"9999.12.31_23.59.59.jpg",
+           {"Invalid DateTime", "Fehler: " + EncodeUtf8(kReasonOutOfRange)}},
+          {"1850.01.01_00.00.00.jpg",
+           {"01.01.1850 01:00:00", "Fehler: " + EncodeUtf8(kReasonBefore1900)}},
+          {"1965.01.01_00.00.00.jpg", {"01.01.1965 01:00:00", stampStop}}}},
         {-90,
-         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 08:47:01", true}},
-          {"2012.09.26_00.00.30.jpg", {"25.09.2012 23:59:00", true}},
-          {"Thumbs.db", {"Invalid DateTime", false}},
-          {"IMG_20120926_084831.jpg", {"Invalid DateTime", false}},
-          {"1.jpg", {"30.12.1899 00:00:00", false}},
-          {"9999.12.31_23.59.59.jpg", {"31.12.9999 23:58:29", true}}}},
+         {{"2012.09.26_08.48.31.jpg", {"26.09.2012 08:47:01", "Ok"}},
+          {"2012.09.26_00.00.30.jpg", {"25.09.2012 23:59:00", "Ok"}},
+          {"Thumbs.db", {"Invalid DateTime", noDate}},
+          {"IMG_20120926_084831.jpg", {"Invalid DateTime", noDate}},
+          {"1.jpg", {"30.12.1899 00:00:00", noDate}},
+          // Past what a time stamp holds: the run would end here.
+          {"9999.12.31_23.59.59.jpg", {"31.12.9999 23:58:29", stampStop}},
+          {"1850.01.01_00.00.00.jpg",
+           {"31.12.1849 23:58:30", "Fehler: " + EncodeUtf8(kReasonBefore1900)}},
+          {"1965.01.01_00.00.00.jpg", {"31.12.1964 23:58:30", stampStop}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nKorrektur);
         RecordingSink sink;
         const SetDateResult result =
             ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), c.nKorrektur, JobMode::preview, sink);
-        EXPECT_EQ(result.nFiles, 6u);
-        EXPECT_EQ(sink.m_nScanned, 6u);
-        EXPECT_EQ(sink.m_order.size(), 6u);
+        EXPECT_EQ(result.nFiles, 8u);
+        EXPECT_EQ(sink.m_nScanned, 8u);
+        EXPECT_EQ(sink.m_order.size(), 8u);
         for (const auto& [name, row] : c.rows) {
             ASSERT_TRUE(sink.m_rows.count(name)) << name;
             EXPECT_EQ(sink.m_rows[name].strDate, row.strDate) << name;
-            EXPECT_EQ(sink.m_rows[name].bOk, row.bOk) << name;
+            EXPECT_EQ(sink.m_rows[name].strStatus, row.strStatus) << name;
         }
         EXPECT_TRUE(sink.m_done.empty());
+        EXPECT_FALSE(result.bStopped);
         EXPECT_EQ(result.nChanged + result.nErrors, 0u);
         for (const auto& [name, row] : c.rows) EXPECT_EQ(dir.ModTime(name), kOldTime) << name;
     }
@@ -209,6 +228,57 @@ const RunCase kRunCases[] = {
 INSTANTIATE_TEST_SUITE_P(Zones, SetDateRunTest, testing::ValuesIn(kRunCases));
 
 // A shifted date outside the years 100 to 9999 has no parts to write: an error, untouched.
+// The preview and the run take the same steps: each file the preview shows "Ok" is changed,
+// each "Fehler" is counted and untouched, and the run would end exactly at the file the
+// preview marks (here the run is let go on there, so every file has an outcome). A symbolic
+// link is never written through: the file it points to keeps its time.
+TEST(SetDateJobTest, PreviewSaysWhatTheRunDoes)
+{
+    ScopedTimeZone zone("UTC0");
+    TempDir outside;
+    outside.AddFile("x", kOldTime);
+    TempDir dir;
+    for (const char* name : {"2012.09.26_08.48.31.jpg", "notes.txt", "1850.01.01_00.00.00.jpg",
+                             "1965.01.01_00.00.00.jpg", "2013.01.01_00.00.00.png"})
+        dir.AddFile(name, kOldTime);
+    dir.AddSymlink("2001.01.01_00.00.00.txt", outside.Path() + "/x");
+    dir.AddSymlink("2002.01.01_00.00.00.txt", "missing");
+
+    RecordingSink preview;
+    ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::preview, preview);
+
+    struct GoOnSink : RecordingSink {
+        bool OnStop(const RescureData& record, const std::u16string& strReason) override
+        {
+            stops.push_back(EncodeUtf8(record.m_strName));
+            EXPECT_NE(strReason.find(record.m_strName), std::u16string::npos);  // names it
+            return true;
+        }
+        std::vector<std::string> stops;
+    } run;
+    const SetDateResult result =
+        ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::run, run);
+    EXPECT_FALSE(result.bStopped);
+
+    ASSERT_EQ(run.m_done.size(), preview.m_order.size());
+    std::vector<std::string> previewStops;
+    for (const auto& [name, outcome] : run.m_done) {
+        const std::string& status = preview.m_rows[name].strStatus;
+        SCOPED_TRACE(name + ": " + status);
+        EXPECT_EQ(outcome == SetDateOutcome::changed, status == "Ok");
+        if (status.ends_with("der Lauf endet hier"))
+            previewStops.push_back(name);
+    }
+    EXPECT_EQ(run.stops, previewStops);
+    EXPECT_EQ(run.stops, std::vector<std::string>{"1965.01.01_00.00.00.jpg"});
+    EXPECT_EQ(result.nChanged, 2u);
+    EXPECT_EQ(result.nErrors, 5u);
+    EXPECT_EQ(preview.m_rows["2001.01.01_00.00.00.txt"].strStatus,
+              "Fehler: " + EncodeUtf8(kReasonLink));
+    EXPECT_EQ(outside.ModTime("x"), kOldTime);
+    EXPECT_EQ(dir.ModTime("2013.01.01_00.00.00.png"), WithOffsetNow(2013, 1, 1, 0, 0, 0));
+}
+
 TEST(SetDateJobTest, ShiftedOutOfRangeIsCountedAndUntouched)
 {
     ScopedTimeZone zone("UTC0");
@@ -323,9 +393,14 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     std::vector<std::string> names(std::begin(kOrdered), std::end(kOrdered));
     if (c.pFailingName)
         names[kFailing] = c.pFailingName;
+    // The job works in name order; the failing file keeps its place among the others.
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names) dir.AddFile(name, kOldTime, kOldAccess);
 
-    const std::u16string failingName = DecodeUtf8(names[kFailing]);
+    const std::u16string failingName =
+        DecodeUtf8(c.pFailingName ? c.pFailingName : kOrdered[kFailing]);
+    const size_t nFailing = static_cast<size_t>(
+        std::find(names.begin(), names.end(), EncodeUtf8(failingName)) - names.begin());
     RefusingLayer layer(SystemOsLayer(), names, failingName, c.op, c.kind);
     RecordingSink sink;
     const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
@@ -334,9 +409,9 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
     EXPECT_EQ(result.nFiles, names.size());
     if (c.pTextFormat) {
         EXPECT_TRUE(result.bStopped);
-        EXPECT_EQ(result.nStopIndex, kFailing);
+        EXPECT_EQ(result.nStopIndex, nFailing);
         EXPECT_FALSE(result.strStopName.empty());
-        EXPECT_EQ(result.nChanged, kFailing);
+        EXPECT_EQ(result.nChanged, nFailing);
         EXPECT_EQ(result.nErrors, 0u);
         std::u16string strExpected = c.pTextFormat;
         const size_t nAt = strExpected.find(u"%1");
@@ -346,16 +421,17 @@ TEST_P(SetDateStopTest, EndsRunOrCountsError)
             strExpected.replace(strExpected.size() - 5, 5,
                                 SystemOsLayer().ErrorOf(OsErrorKind::other, {}).strText);
         if (strExpected == u"EINVAL")
-            strExpected = SystemOsLayer().ErrorOf(OsErrorKind::invalidArgument, {}).strText;
+            strExpected = dir.PathU16() + u"/" + failingName + u"\n" +
+                          SystemOsLayer().ErrorOf(OsErrorKind::invalidArgument, {}).strText;
         EXPECT_EQ(EncodeUtf8(result.strStopReason), EncodeUtf8(strExpected));
         for (size_t i = 0; i < names.size(); ++i)
-            EXPECT_EQ(dir.ModTime(names[i]), i < kFailing ? nNew : kOldTime) << names[i];
+            EXPECT_EQ(dir.ModTime(names[i]), i < nFailing ? nNew : kOldTime) << names[i];
     } else {
         EXPECT_FALSE(result.bStopped);
         EXPECT_EQ(result.nChanged, names.size() - 1);
         EXPECT_EQ(result.nErrors, 1u);
         for (size_t i = 0; i < names.size(); ++i) {
-            if (i != kFailing)
+            if (i != nFailing)
                 EXPECT_EQ(dir.ModTime(names[i]), nNew) << names[i];
             else if (dir.Exists(names[i]))
                 EXPECT_EQ(dir.ModTime(names[i]), kOldTime) << names[i];

@@ -152,7 +152,9 @@ public:
     MessageAnswer ShowMessage(const JobMessage& message) override
     {
         m_messages.push_back(message);
-        if (message.buttons == MessageButtons::ok)
+        // An OK box answers OK; one with a second button takes the next scripted answer.
+        if (message.buttons == MessageButtons::ok &&
+            (message.strExtraButton.empty() || m_answers.empty()))
             return MessageAnswer::ok;
         if (m_answers.empty())
             return MessageAnswer::no;
@@ -196,26 +198,31 @@ JobMessage Note(std::u16string text)
     return {std::move(text), MessageButtons::ok, MessageIcon::exclamation, false};
 }
 
-// Fails the rename of one name as access denied.
+// Fails the rename of the names starting with "b" as access denied.
 struct FailingRenameOs : OsLayerWrapper {
     FailingRenameOs() : OsLayerWrapper(SystemOsLayer()) {}
     OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
                             std::u16string_view to) override
     {
-        if (from == u"b.jpg")
+        if (from.starts_with(u"b"))
             return m_target.ErrorOf(OsErrorKind::accessDenied, dir.strPath);
         return m_target.RenameNoReplace(dir, from, to);
     }
 };
 
-// Fails every write of a modification time as access denied.
+// Fails the writes of a modification time as access denied (all, or those of names with
+// "_b" in them).
 struct DeniedTimeOs : OsLayerWrapper {
-    DeniedTimeOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name, int64_t) override
+    explicit DeniedTimeOs(bool bAll = true) : OsLayerWrapper(SystemOsLayer()), m_bAll(bAll) {}
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                int64_t nTime) override
     {
+        if (!m_bAll && name.find(u"_b") == std::u16string_view::npos)
+            return m_target.SetModificationTime(dir, name, nTime);
         return m_target.ErrorOf(OsErrorKind::accessDenied,
                                 dir.strPath + u"/" + std::u16string(name));
     }
+    bool m_bAll;
 };
 
 class JobDialogLogicTest : public ::testing::Test {
@@ -409,23 +416,57 @@ TEST_F(JobDialogLogicTest, EmptyDirectoryAtStartSays201AndStaysOpen)
     EXPECT_EQ(Stored(u"Tagwandel", u"Verz"), u"");
 }
 
-TEST_F(JobDialogLogicTest, FailedRenameShowsItsBoxAndTheResultCountsTheRest)
+// Each failure box names the file, in German, and offers to show no more in this run: after
+// that the run goes on without boxes and the result message counts the failures.
+TEST_F(JobDialogLogicTest, FailedRenameBoxNamesTheFileAndCanBeSilenced)
 {
     m_files.AddFile("a.jpg", kMayLocal);
-    m_files.AddFile("b.jpg", kOldLocal);
+    for (const char* name : {"b1.jpg", "b2.jpg", "b3.jpg"}) m_files.AddFile(name, kOldLocal);
     WriteProfileString(m_os, u"Allg", u"Verz", m_files.Text());
     FailingRenameOs os;
     RenameDialogLogic logic(os, m_view);
     logic.OnInit();
-    m_view.m_answers = {MessageAnswer::yes};
+    // OK at the first box, the second button at the second: no third box.
+    m_view.m_answers = {MessageAnswer::yes, MessageAnswer::ok, MessageAnswer::extra};
 
     EXPECT_TRUE(logic.OnStart());
-    ASSERT_EQ(m_view.m_messages.size(), 3u);
-    EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::exclamation);
-    EXPECT_EQ(m_view.m_messages[1].buttons, MessageButtons::ok);
-    EXPECT_FALSE(m_view.m_messages[1].strText.empty());
-    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
-    EXPECT_EQ(m_files.Names(), (std::set<std::string>{"2012.05.01_14.03.09_a.jpg", "b.jpg"}));
+    ASSERT_EQ(m_view.m_messages.size(), 4u);
+    for (size_t i : {1u, 2u}) {
+        const JobMessage& box = m_view.m_messages[i];
+        EXPECT_EQ(box.icon, MessageIcon::exclamation);
+        EXPECT_EQ(box.buttons, MessageButtons::ok);
+        EXPECT_EQ(box.strExtraButton, u"Keine weiteren Fehlermeldungen in diesem Lauf");
+        const std::u16string path =
+            m_files.Text() + u"/b" + std::u16string(1, u'0' + char16_t(i)) + u".jpg";
+        EXPECT_EQ(box.strText, u"Die Datei „" + path + u"“ konnte nicht umbenannt werden:\n" +
+                                   m_os.ErrorOf(OsErrorKind::accessDenied, {}).strText);
+    }
+    EXPECT_EQ(m_view.m_messages[3],
+              Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1}) +
+                   u"\nNicht umbenannt: 3"));
+    EXPECT_EQ(m_files.Names(), (std::set<std::string>{"2012.05.01_14.03.09_a.jpg", "b1.jpg",
+                                                      "b2.jpg", "b3.jpg"}));
+}
+
+// A second run renames nothing, and its result says why.
+TEST_F(JobDialogLogicTest, RenameRunTwiceSaysTheFilesKeptTheirNames)
+{
+    m_files.AddFile("a.jpg", kMayLocal);
+    WriteProfileString(m_os, u"Allg", u"Verz", m_files.Text());
+    WriteProfileInt(m_os, u"Allg", u"MitDateiname", 0);
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        FakeView view;
+        RenameDialogLogic logic(m_os, view);
+        logic.OnInit();
+        view.m_answers = {MessageAnswer::yes};
+        EXPECT_TRUE(logic.OnStart());
+        ASSERT_EQ(view.m_messages.size(), 2u);
+        std::u16string expected = FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1 - nRun});
+        if (nRun == 1)
+            expected += u"\n1 Dateien hatten ihren Namen schon und behalten ihn.";
+        EXPECT_EQ(view.m_messages[1], Note(expected));
+    }
+    EXPECT_EQ(m_files.Names(), std::set<std::string>{"2012.05.01_14.03.09.jpg"});
 }
 
 TEST_F(JobDialogLogicTest, SetDatePreviewFollowsTheCorrectionAndYesWritesTheTimes)
@@ -447,7 +488,7 @@ TEST_F(JobDialogLogicTest, SetDatePreviewFollowsTheCorrectionAndYesWritesTheTime
     for (const auto& row : m_view.m_rows) rows[row[0]] = {row[1], row[2]};
     EXPECT_EQ(rows[u"2012.09.26_08.48.31.jpg"],
               (std::pair<std::u16string, std::u16string>{u"26.09.2012 09:48:31", u"Ok"}));
-    EXPECT_EQ(rows[u"Thumbs.db"].second, u"Fehler");
+    EXPECT_EQ(rows[u"Thumbs.db"].second, u"Fehler: kein Datum im Dateinamen");
 
     m_view.m_answers = {MessageAnswer::yes};
     EXPECT_TRUE(logic.OnStart());
@@ -471,10 +512,36 @@ TEST_F(JobDialogLogicTest, SetDateStoppedAtAFileShowsTheStopBoxAndStaysOpen)
     ASSERT_EQ(m_view.m_messages.size(), 2u);  // no result message after the stop
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
     EXPECT_EQ(m_view.m_messages[1].buttons, MessageButtons::ok);
-    EXPECT_NE(m_view.m_messages[1].strText.find(u"2012.09.26_08.48.31.jpg"), std::u16string::npos);
+    EXPECT_EQ(m_view.m_messages[1].strExtraButton, u"Keine weiteren Fehlermeldungen in diesem Lauf");
+    EXPECT_EQ(m_view.m_messages[1].strText.rfind(u"Zugriff auf " + m_files.Text() +
+                                                     u"/2012.09.26_08.48.31.jpg wurde verweigert.",
+                                                 0),
+              0u);
     EXPECT_EQ(m_view.Text(JobControl::countLine), Count(1));
     EXPECT_TRUE(m_view.m_rows.empty());
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31.jpg"), kOldLocal);
+}
+
+// The stop box's second button lets the run go on: later refusals end it no more and ask no
+// more, and the result counts them under Fehler.
+TEST_F(JobDialogLogicTest, SetDateStopBoxCanLetTheRunGoOn)
+{
+    for (const char* name : {"2012.09.26_08.48.31_b1.jpg", "2012.09.26_08.48.31_b2.jpg",
+                             "2012.09.26_08.48.31_c.jpg"})
+        m_files.AddFile(name, kOldLocal);
+    WriteProfileString(m_os, u"Tagwandel", u"Verz", m_files.Text());
+    DeniedTimeOs os(false);
+    SetDateDialogLogic logic(os, m_view);
+    logic.OnInit();
+    m_view.m_answers = {MessageAnswer::yes, MessageAnswer::extra};
+
+    EXPECT_TRUE(logic.OnStart());
+    ASSERT_EQ(m_view.m_messages.size(), 3u);
+    EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
+    EXPECT_NE(m_view.m_messages[1].strText.find(u"31_b1.jpg"), std::u16string::npos);
+    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 2})));
+    EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31_c.jpg"), 1348649311);  // 08:48:31
+    EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31_b2.jpg"), kOldLocal);
 }
 
 TEST_F(JobDialogLogicTest, IncompleteListingInTheCountLineOrInAStopBoxBeforeTheResult)

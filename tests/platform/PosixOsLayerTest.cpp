@@ -332,11 +332,11 @@ TEST_F(PosixOsLayerTest, SetModificationTimeKeepsAccessTime)
     EXPECT_FALSE(os.SetModificationTime(handle, u"fifo", 1200000000).Failed());
     EXPECT_EQ(dir.ModTime("fifo"), 1200000000);
 
-    // Through a link the target's time changes.
+    // Never through a link: the file it points to keeps its time.
     EXPECT_FALSE(os.SetModificationTime(handle, u"link", 1300000000).Failed());
-    EXPECT_EQ(dir.ModTime("f"), 1300000000);
+    EXPECT_EQ(dir.ModTime("f"), 1200000000);
     ASSERT_FALSE(os.GetFileTimes(U(dir / "link"), times).Failed());
-    EXPECT_EQ(times.nModSeconds, 1300000000);
+    EXPECT_EQ(times.nModSeconds, 1200000000);
 
     const OsError error = os.SetModificationTime(handle, u"missing", 1200000000);
     EXPECT_EQ(error.kind, OsErrorKind::gone);
@@ -697,8 +697,9 @@ TEST_F(PosixOsLayerTest, CreateDirectories)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-// ErrorOf gives a kind with the errno that stands for it and the system's text for that
-// errno. Kinds that share an errno share its text; every other text is distinct.
+// ErrorOf gives a kind with the errno that stands for it and a German text for that errno,
+// whatever the locale. Kinds that share an errno share its text; every other text is
+// distinct.
 TEST_F(PosixOsLayerTest, ErrorOfGivesTheSystemsText)
 {
     const struct {
@@ -725,12 +726,41 @@ TEST_F(PosixOsLayerTest, ErrorOfGivesTheSystemsText)
         EXPECT_EQ(error.nCode, k.nCode);
         EXPECT_EQ(error.strPath, path);
         ASSERT_FALSE(error.strText.empty());
-        EXPECT_EQ(error.strText, DecodeUtf8(strerror(k.nCode)));
+        EXPECT_EQ(error.strText, os.ErrorOfCode(k.nCode, path).strText);
         for (const auto& [nCode, text] : seen)
             EXPECT_EQ(nCode == k.nCode, text == error.strText) << EncodeUtf8(text);
         seen.emplace_back(k.nCode, error.strText);
     }
     EXPECT_FALSE(os.ErrorOf(OsErrorKind::none, u"x").Failed());
+}
+
+// The errors a job meets read in German whatever the locale (the tests run in the C locale,
+// where strerror answers in English); a code outside the table keeps the system's own text.
+TEST_F(PosixOsLayerTest, ErrorTextsAreGermanWithoutAGermanLocale)
+{
+    const struct {
+        int nCode;
+        const char16_t* pText;
+    } cases[] = {
+        {EACCES, u"Keine Berechtigung"},
+        {EPERM, u"Vorgang nicht zulässig"},
+        {ENOENT, u"Datei oder Verzeichnis nicht gefunden"},
+        {EEXIST, u"Die Datei existiert bereits"},
+        {EROFS, u"Das Dateisystem ist nur lesbar"},
+        {ENAMETOOLONG, u"Der Dateiname ist zu lang"},
+        {EXDEV, u"Verschieben auf ein anderes Dateisystem nicht möglich"},
+        {EBUSY, u"Gerät oder Ressource belegt"},
+        {ENOSPC, u"Kein Platz mehr auf dem Gerät"},
+        {EIO, u"Ein-/Ausgabefehler"},
+        {EINVAL, u"Ungültiges Argument"},
+    };
+    for (const auto& c : cases) {
+        const OsError error = os.ErrorOfCode(c.nCode, u"/x");
+        EXPECT_EQ(EncodeUtf8(error.strText), EncodeUtf8(c.pText)) << c.nCode;
+        EXPECT_EQ(error.nCode, c.nCode);
+        EXPECT_EQ(error.strPath, u"/x");
+    }
+    EXPECT_EQ(os.ErrorOfCode(EHOSTUNREACH, u"/x").strText, DecodeUtf8(strerror(EHOSTUNREACH)));
 }
 
 TEST_F(PosixOsLayerTest, EnvironmentAndExecutable)

@@ -730,6 +730,36 @@ TEST_F(Win32OsLayerTest, ErrorOfGivesTheSystemsText)
     EXPECT_FALSE(os.ErrorOf(OsErrorKind::none, u"x").Failed());
 }
 
+// The errors a job meets read in German whatever the system's language (Wine answers in
+// English); a code outside the table keeps the system's own text.
+TEST_F(Win32OsLayerTest, ErrorTextsAreGermanWhateverTheSystemsLanguage)
+{
+    const struct {
+        DWORD nCode;
+        const char16_t* pText;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, u"Zugriff verweigert."},
+        {ERROR_FILE_NOT_FOUND, u"Die Datei wurde nicht gefunden."},
+        {ERROR_ALREADY_EXISTS, u"Die Datei ist bereits vorhanden."},
+        {ERROR_WRITE_PROTECT, u"Der Datenträger ist schreibgeschützt."},
+        {ERROR_FILENAME_EXCED_RANGE, u"Der Dateiname ist zu lang."},
+        {ERROR_NOT_SAME_DEVICE, u"Die Datei kann nicht auf ein anderes Laufwerk verschoben werden."},
+        {ERROR_SHARING_VIOLATION, u"Die Datei wird von einem anderen Programm verwendet."},
+        {ERROR_DISK_FULL, u"Auf dem Datenträger ist nicht genug Platz."},
+        {ERROR_INVALID_PARAMETER, u"Ungültiger Parameter."},
+    };
+    std::vector<std::u16string> texts;
+    for (const auto& c : cases) {
+        const OsError error = os.ErrorOfCode(c.nCode, u"C:\\x");
+        EXPECT_EQ(error.strText, c.pText) << c.nCode;
+        EXPECT_EQ(error.nCode, static_cast<int64_t>(c.nCode));
+        texts.push_back(error.strText);
+    }
+    const std::u16string fallback = os.ErrorOfCode(ERROR_HANDLE_EOF, u"C:\\x").strText;
+    EXPECT_FALSE(fallback.empty());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), fallback), 0);
+}
+
 TEST_F(Win32OsLayerTest, EnvironmentAndExecutable)
 {
     const struct {

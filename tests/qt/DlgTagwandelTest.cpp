@@ -123,14 +123,14 @@ void DlgTagwandelTest::PreviewColumns_data()
     } rows[] = {
         {"3600", "2012.09.26_08.48.31.jpg", "26.09.2012 09:48:31", "Ok"},
         {"-90", "2012.09.26_00.00.30.jpg", "25.09.2012 23:59:00", "Ok"},
-        {"0", "Thumbs.db", "Invalid DateTime", "Fehler"},
-        {"3600", "IMG_20120926_084831.jpg", "Invalid DateTime", "Fehler"},
-        {"3600", "1.jpg", "30.12.1899 00:00:00", "Fehler"},
+        {"0", "Thumbs.db", "Invalid DateTime", "Fehler: kein Datum im Dateinamen"},
+        {"3600", "IMG_20120926_084831.jpg", "Invalid DateTime", "Fehler: kein Datum im Dateinamen"},
+        {"3600", "1.jpg", "30.12.1899 00:00:00", "Fehler: kein Datum im Dateinamen"},
         // Not a number: read as 0, the field keeps the text.
         {"abc", "2012.09.26_08.48.31.jpg", "26.09.2012 08:48:31", "Ok"},
         {" +60x", "2012.09.26_08.48.31.jpg", "26.09.2012 08:49:31", "Ok"},
         // An undecodable byte of the name is shown as U+FFFD.
-        {"0", "bad\xff", "30.12.1899 00:00:00", "Fehler"},
+        {"0", "bad\xff", "30.12.1899 00:00:00", "Fehler: kein Datum im Dateinamen"},
     };
     for (const auto& r : rows)
         QTest::addRow("%s %s", r.pKorrektur, r.pName)
@@ -303,10 +303,10 @@ void DlgTagwandelTest::EarlyStopShowsStopBoxAndStaysOpen()
     QCOMPARE(dlg.DoModal(), int(IDCANCEL));
 
     QCOMPARE(answerer.m_texts.size(), 2);  // the confirmation and the stop box, no result
-    QCOMPARE(answerer.m_texts[1],
-             ToQString(m_os.ErrorOf(OsErrorKind::invalidArgument,
-                                    m_pFiles->PathU16() + u"/1965.01.01_00.00.00.jpg")
-                           .strText));
+    // The box names the file, then the system's reason.
+    QVERIFY(answerer.m_texts[1].startsWith(
+        QString::fromStdString(m_pFiles->Path()) + QStringLiteral("/1965.01.01_00.00.00.jpg\n") +
+        ToQString(m_os.ErrorOf(OsErrorKind::invalidArgument, {}).strText)));
     QCOMPARE(answerer.m_icons[1], QMessageBox::Critical);
     QVERIFY(bOpen);
     QCOMPARE(nRows, 0);

@@ -283,9 +283,11 @@ void WandeltagDlgTest::FailedRenameShowsOneBoxAndIsNotCounted()
         answerer.m_texts,
         QStringList(
             {answerer.m_texts.value(0),
-             ToQString(
-                 m_os.ErrorOf(OsErrorKind::accessDenied, m_pFiles->PathU16() + u"/b.jpg").strText),
-             QStringLiteral("Fertig (Es wurden 2 Dateien umbenannt)")}));
+             QStringLiteral("Die Datei „") + Dir(*m_pFiles) +
+                 QStringLiteral("/b.jpg“ konnte nicht umbenannt werden:\n") +
+                 ToQString(m_os.ErrorOf(OsErrorKind::accessDenied, m_pFiles->PathU16() + u"/b.jpg")
+                               .strText),
+             QStringLiteral("Fertig (Es wurden 2 Dateien umbenannt)\nNicht umbenannt: 1")}));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(m_pFiles->Exists("b.jpg"));
     QVERIFY(m_pFiles->Exists("20120501140309.jpg") && m_pFiles->Exists("20120501140311.jpg"));
