@@ -1,8 +1,12 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
+#include <climits>
+#include <vector>
+
 #include "codec/Utf16.h"
 #include "core/DateParser.h"
+#include "core/Journal.h"
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 
@@ -35,8 +39,11 @@ std::u16string StopReason(const OsError& error, std::u16string_view path)
 // invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
 // files.
+//
+// pOldTimes, when given, receives each record's modification time as listed (INT64_MIN when it
+// could not be read), for the journal.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                  RescureDataArray& records)
+                  RescureDataArray& records, std::vector<int64_t>* pOldTimes)
 {
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
@@ -50,6 +57,8 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_dtModified.SetStatus(CDateValue::invalid);
         record.m_bReadOnly = entry.bReadOnly;
         records.Add(std::move(record));
+        if (pOldTimes)
+            pOldTimes->push_back(entry.bTimeValid ? entry.nModSeconds : INT64_MIN);
     });
 }
 
@@ -65,16 +74,18 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 }
 
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
-                                JobMode mode, SetDateSink& sink)
+                                JobMode mode, SetDateSink& sink, RunJournal* pJournal)
 {
     SetDateResult result;
     RescureDataArray records;
+    std::vector<int64_t> oldTimes;  // with a journal: the times as listed, for its records
     // One open directory for the whole pass: the listing and every write.
     ScopedDirectory directory(os, dir);
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
     if (result.scan.bOpened)
-        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
+        result.scan.error = ListFiles(os, directory.Handle(), dir, records,
+                                      mode == JobMode::run && pJournal ? &oldTimes : nullptr);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
@@ -165,8 +176,14 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
                 break;
             }
         }
-        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName,
-                                                     UtcSecondsFromLocal(st, nUtcOffsetNow));
+        const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
+        if (pJournal && !pJournal->BeforeSetTime(record.m_strName, oldTimes[i], nNewTime)) {
+            stop(JournalWriteFailedText(pJournal->Error()));
+            break;
+        }
+        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName, nNewTime);
+        if (error.Failed() && pJournal)
+            pJournal->Failed();
         if (error.Failed()) {
             if (IsGone(error)) {
                 countError();
