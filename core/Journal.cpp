@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "codec/Utf16.h"
+#include "core/DateValue.h"
 #include "core/Profile.h"
 #include "core/TextFormat.h"
 
@@ -276,6 +277,16 @@ void RunJournal::Finish()
         m_os.CloseAppendFile(m_file);
     }
     m_bFinished = true;
+}
+
+std::u16string RunTimeText(OsLayer& os, int64_t nUtcSeconds)
+{
+    FILETIME ft;
+    CDateValue value;
+    std::u16string text;
+    if (FileTimeFromUnix(nUtcSeconds, 0, ft) && value.FromFileTime(ft, os.GetUtcOffsetNow()))
+        value.FormatTo(kDisplayDateFormat, text);
+    return text;
 }
 
 size_t JournalRun::ChangedCount() const

@@ -109,6 +109,10 @@ struct JournalRun {
     size_t ChangedCount() const;
 };
 
+// The time of a run in the display form of the previews, local time with the offset in force
+// now as the scan shows file times.
+std::u16string RunTimeText(OsLayer& os, int64_t nUtcSeconds);
+
 // Reads one journal file. Fails (invalidArgument) when it is not a journal or its first
 // record is unreadable; a torn or damaged later record ends the entries before it.
 OsError ReadJournal(OsLayer& os, std::u16string_view path, JournalRun& run);

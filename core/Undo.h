@@ -20,6 +20,10 @@ inline constexpr std::u16string_view kUndoTimeChanged =
 inline constexpr std::u16string_view kUndoOldTimeUnknown =
     u"Das alte Änderungsdatum war nicht lesbar.";
 
+// The result of an undo: files given back their old name or time, files left alone.
+inline constexpr std::u16string_view kUndoDoneFormat =
+    u"Rückgängig gemacht: %d Dateien zurückgesetzt, %d unverändert gelassen.";
+
 // What undo reports, file by file, in the order it works (the run backwards).
 class UndoSink {
 public:
