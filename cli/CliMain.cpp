@@ -181,14 +181,12 @@ std::unique_ptr<RunJournal> MakeJournal(OsLayer& os, const CliOptions& options, 
 {
     if (options.bDryRun)
         return nullptr;
-    std::u16string folder = JournalFolder(os);
-    std::u16string dir;
-    if (folder.empty() || os.GetAbsolutePath(options.strDir, dir).Failed()) {
-        Write(stderr, "wandeltag-cli: Kein Ort für das Journal (HOME, XDG_CONFIG_HOME oder "
-                      "APPDATA); dieser Lauf kann nicht rückgängig gemacht werden.\n");
-        return nullptr;
-    }
-    return std::make_unique<RunJournal>(os, std::move(folder), job, std::move(dir));
+    std::unique_ptr<RunJournal> journal = StartRunJournal(os, job, options.strDir);
+    if (!journal)
+        Write(stderr,
+              "wandeltag-cli: Kein Ort für das Journal (HOME, XDG_CONFIG_HOME oder "
+              "APPDATA); dieser Lauf kann nicht rückgängig gemacht werden.\n");
+    return journal;
 }
 
 int RunRename(OsLayer& os, const CliOptions& options)
@@ -324,9 +322,8 @@ int RunUndo(OsLayer& os, const CliOptions& options)
         journal->Finish();
     if (result.openError.Failed())
         return UsageError(OpenErrorText(pRun->strDir, result.openError, bNamesAreBytes));
-    WriteLine(stdout, FormatText(kUndoDoneFormat,
-                                 {static_cast<int64_t>(result.nRestored),
-                                  static_cast<int64_t>(result.nLeftAlone)}));
+    WriteLine(stdout, FormatText(kUndoDoneFormat, {static_cast<int64_t>(result.nRestored),
+                                                   static_cast<int64_t>(result.nLeftAlone)}));
     return result.nLeftAlone > 0 ? kExitFileFailed : kExitDone;
 }
 

@@ -146,7 +146,19 @@ uint32_t Crc32(std::string_view bytes)
 
 std::u16string JournalFolder(OsLayer& os)
 {
-    const std::u16string settings = SettingsDirectory(os, u"Wandeltag");
+    // The folder of the settings file in use; where none is set up (the command line), the
+    // folder the desktop program's settings would have.
+    std::u16string settings;
+    const std::u16string& profile = GetProfileName();
+    const PathSyntax syntax = os.Traits().paths;
+    for (size_t i = profile.size(); i > 0; --i) {
+        if (syntax.IsSeparator(profile[i - 1])) {
+            settings = profile.substr(0, i - 1);
+            break;
+        }
+    }
+    if (settings.empty())
+        settings = SettingsDirectory(os, u"Wandeltag");
     if (settings.empty())
         return {};
     std::u16string folder = Join(os, settings, u"Journal");
@@ -154,16 +166,26 @@ std::u16string JournalFolder(OsLayer& os)
     return folder;
 }
 
+std::unique_ptr<RunJournal> StartRunJournal(OsLayer& os, JournalJob job, std::u16string_view dir)
+{
+    std::u16string folder = JournalFolder(os);
+    std::u16string absolute;
+    if (folder.empty() || os.GetAbsolutePath(dir, absolute).Failed())
+        return nullptr;
+    return std::make_unique<RunJournal>(os, std::move(folder), job, std::move(absolute));
+}
+
 std::u16string JournalWriteFailedText(const OsError& error)
 {
-    return ReplacePlaceholder1(u"Das Journal %1 kann nicht geschrieben werden, daher bleibt die "
-                               u"Datei, wie sie ist: ",
-                               DisplayText(error.strPath)) +
+    return ReplacePlaceholder1(
+               u"Das Journal %1 kann nicht geschrieben werden, daher bleibt die "
+               u"Datei, wie sie ist: ",
+               DisplayText(error.strPath)) +
            error.strText;
 }
 
-RunJournal::RunJournal(OsLayer& os, std::u16string strFolder, JournalJob job,
-                       std::u16string strDir, uint32_t nUndoneRun)
+RunJournal::RunJournal(OsLayer& os, std::u16string strFolder, JournalJob job, std::u16string strDir,
+                       uint32_t nUndoneRun)
     : m_os(os),
       m_strFolder(std::move(strFolder)),
       m_job(job),
@@ -195,6 +217,7 @@ bool RunJournal::Start()
             return false;
     }
     m_nRun = nNext;
+    m_strPath = m_file.strPath;
     m_record.clear();
     m_record.push_back('H');
     m_record.push_back(static_cast<char>(m_job));
@@ -303,8 +326,8 @@ OsError ReadJournal(OsLayer& os, std::u16string_view path, JournalRun& run)
     run = JournalRun{};
     run.strFile = path;
     const size_t nSlash = path.find_last_of(os.Traits().paths.cSeparator);
-    run.nNumber = NumberOfFileName(nSlash == std::u16string_view::npos ? path
-                                                                       : path.substr(nSlash + 1));
+    run.nNumber =
+        NumberOfFileName(nSlash == std::u16string_view::npos ? path : path.substr(nSlash + 1));
     if (!std::string_view(data).starts_with(kMagic))
         return os.ErrorOf(OsErrorKind::invalidArgument, path);
     size_t nPos = kMagic.size();

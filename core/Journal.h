@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,10 @@ inline constexpr size_t kJournalRunsKept = 20;
 
 enum class JournalJob : uint8_t { rename = 1, setDate = 2 };
 
-// The journal folder: "Journal" in the folder of the settings file, whose rules (the
-// environment, the platform's config home) it shares; the settings base name is always
-// "Wandeltag", so the dialogs and the command line share their runs. Created when missing.
-// Empty when none of the variables gives a place.
+// The journal folder: "Journal" in the folder of the settings file in use (GetProfileName);
+// without one (the command line), in the folder the settings of the desktop program
+// "Wandeltag" have by the same rules, so the dialogs and the command line share their runs.
+// Created when missing. Empty when none of the variables gives a place.
 std::u16string JournalFolder(OsLayer& os);
 
 // The text that names a journal that cannot be written, for the file that is left as it is.
@@ -67,7 +68,8 @@ public:
 
     const OsError& Error() const { return m_error; }
     uint32_t RunNumber() const { return m_nRun; }  // 0 until the first record
-    const std::u16string& Path() const { return m_file.strPath; }
+    // The journal file; empty until the first record.
+    const std::u16string& Path() const { return m_strPath; }
 
 private:
     bool Start();
@@ -80,11 +82,17 @@ private:
     uint32_t m_nUndoneRun;
     uint32_t m_nRun = 0;
     AppendFile m_file;
+    std::u16string m_strPath;
     std::string m_record;  // the content being built, reused
     std::string m_framed;  // the record with its length and CRC, reused
     OsError m_error;
     bool m_bFinished = false;
 };
+
+// The journal for a run of the job on dir (the text as entered; the journal holds it made
+// absolute) in JournalFolder; nullptr when there is no journal folder or the directory cannot
+// be made absolute.
+std::unique_ptr<RunJournal> StartRunJournal(OsLayer& os, JournalJob job, std::u16string_view dir);
 
 // One file of a run as the journal holds it.
 struct JournalEntry {
@@ -92,7 +100,7 @@ struct JournalEntry {
     std::u16string strNewName;  // rename: the new name
     int64_t nOldSeconds = 0;    // set-date
     int64_t nNewSeconds = 0;
-    bool bFailed = false;       // the operation did not happen
+    bool bFailed = false;  // the operation did not happen
 };
 
 struct JournalRun {
@@ -102,7 +110,7 @@ struct JournalRun {
     int64_t nTime = 0;
     std::u16string strDir;
     uint32_t nUndoneRun = 0;
-    bool bEnded = false;  // the end record is there: the run was not cut off
+    bool bEnded = false;                // the end record is there: the run was not cut off
     std::vector<JournalEntry> entries;  // in the order of the run
 
     // Files whose operation was started (failed ones not counted).

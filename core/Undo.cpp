@@ -133,8 +133,7 @@ UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& s
         if (run.job == JournalJob::rename)
             UndoRename(os, directory.Handle(), *it, bPreview, sink, pJournal, result);
         else
-            UndoSetTime(os, directory.Handle(), run.strDir, *it, bPreview, sink, pJournal,
-                        result);
+            UndoSetTime(os, directory.Handle(), run.strDir, *it, bPreview, sink, pJournal, result);
     }
     return result;
 }

@@ -46,10 +46,10 @@ public:
 };
 
 struct UndoResult {
-    OsError openError;        // the run's directory could not be opened: nothing was done
-    size_t nRestored = 0;     // files given back their old name or time (second names included)
-    size_t nLeftAlone = 0;    // files reported as left alone
-    size_t nNotReached = 0;   // files the run had not changed yet (cut off) or whose change failed
+    OsError openError;       // the run's directory could not be opened: nothing was done
+    size_t nRestored = 0;    // files given back their old name or time (second names included)
+    size_t nLeftAlone = 0;   // files reported as left alone
+    size_t nNotReached = 0;  // files the run had not changed yet (cut off) or whose change failed
 };
 
 // Works through the run's entries backwards. Rename: a file under its new name goes back to

@@ -126,7 +126,7 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
     DialogSink sink(
         m_view, [this](size_t nFiles) { ShowCount(nFiles); },
         [this](std::u16string_view text) { Tell(text); });
-    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink);
+    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink, m_pRunJournal);
 
     PassResult pass;
     pass.scan = result.scan;

@@ -15,8 +15,10 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "core/Undo.h"
 #include "dialogs/RenameDialogLogic.h"
 #include "dialogs/SetDateDialogLogic.h"
+#include "dialogs/UndoLogic.h"
 #include "platform/OsLayer.h"
 #include "support/BrokenListing.h"
 
@@ -152,8 +154,14 @@ public:
     MessageAnswer ShowMessage(const JobMessage& message) override
     {
         m_messages.push_back(message);
-        if (message.buttons == MessageButtons::ok)
-            return MessageAnswer::ok;
+        // An OK box's second button is pressed where the script says extra next.
+        if (message.buttons == MessageButtons::ok) {
+            if (message.strExtraButton.empty() || m_answers.empty() ||
+                m_answers.front() != MessageAnswer::extra)
+                return MessageAnswer::ok;
+            m_answers.pop_front();
+            return MessageAnswer::extra;
+        }
         if (m_answers.empty())
             return MessageAnswer::no;
         const MessageAnswer answer = m_answers.front();
@@ -194,6 +202,14 @@ JobMessage Question(int nId, std::u16string_view dir)
 JobMessage Note(std::u16string text)
 {
     return {std::move(text), MessageButtons::ok, MessageIcon::exclamation, false};
+}
+
+// The box that ends a run that changed files: it offers to take them back.
+JobMessage RunResult(std::u16string text)
+{
+    JobMessage message = Note(std::move(text));
+    message.strExtraButton = kUndoButton;
+    return message;
 }
 
 // Fails the rename of one name as access denied.
@@ -351,7 +367,7 @@ TEST_F(JobDialogLogicTest, StartSavesFirstThenAsksAndRunsOnlyOnYes)
         EXPECT_EQ(Stored(u"Allg", u"MitDateiname"), u"0");
         std::vector<JobMessage> expected{Question(IDS_FRAGE_UMBENENNEN, files.Text())};
         if (c.bCloses) {
-            expected.push_back(Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
+            expected.push_back(RunResult(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
             EXPECT_EQ(files.Names(), (std::set<std::string>{"2012.05.01_14.04.09.jpg"}));
         } else {
             EXPECT_EQ(files.Names(), (std::set<std::string>{"a.jpg"}));
@@ -424,7 +440,8 @@ TEST_F(JobDialogLogicTest, FailedRenameShowsItsBoxAndTheResultCountsTheRest)
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::exclamation);
     EXPECT_EQ(m_view.m_messages[1].buttons, MessageButtons::ok);
     EXPECT_FALSE(m_view.m_messages[1].strText.empty());
-    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
+    EXPECT_EQ(m_view.m_messages[2],
+              RunResult(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
     EXPECT_EQ(m_files.Names(), (std::set<std::string>{"2012.05.01_14.03.09_a.jpg", "b.jpg"}));
 }
 
@@ -451,9 +468,10 @@ TEST_F(JobDialogLogicTest, SetDatePreviewFollowsTheCorrectionAndYesWritesTheTime
 
     m_view.m_answers = {MessageAnswer::yes};
     EXPECT_TRUE(logic.OnStart());
-    EXPECT_EQ(m_view.m_messages, (std::vector<JobMessage>{
-                                     Question(IDS_FRAGE_DATUM, m_files.Text()),
-                                     Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
+    EXPECT_EQ(
+        m_view.m_messages,
+        (std::vector<JobMessage>{Question(IDS_FRAGE_DATUM, m_files.Text()),
+                                 RunResult(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31.jpg"), 1348652911);  // 09:48:31
     EXPECT_EQ(m_files.LocalModTime("Thumbs.db"), kOldLocal);
 }
@@ -496,7 +514,8 @@ TEST_F(JobDialogLogicTest, IncompleteListingInTheCountLineOrInAStopBoxBeforeTheR
     ASSERT_EQ(m_view.m_messages.size(), 3u);
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
     EXPECT_NE(m_view.m_messages[1].strText.find(m_files.Text()), std::u16string::npos);
-    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 0})));
+    EXPECT_EQ(m_view.m_messages[2],
+              RunResult(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 0})));
 }
 
 TEST_F(JobDialogLogicTest, CalculatorResultGoesIntoTheFieldWithOneRebuild)
@@ -544,6 +563,66 @@ TEST_F(JobDialogLogicTest, PickedFolderReplacesTheDirectoryWithOneRebuild)
     EXPECT_EQ(m_view.m_nPasses, 2);
     EXPECT_EQ(m_view.Text(JobControl::directory), m_files.Text());
     EXPECT_EQ(m_view.Column(0), std::vector<std::u16string>{u"a.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// "Rückgängig machen" in the result box takes the run back at once and reports it; the mode
+// selection's choice then finds that undo as the last run, shows it and asks, and No changes
+// nothing. A run that changed nothing offers no undo.
+TEST_F(JobDialogLogicTest, ResultBoxAndModeSelectionTakeRunsBack)
+{
+    m_files.AddFile("a.jpg", kMayLocal);
+    m_files.AddFile("b.jpg", kOldLocal);
+    WriteProfileString(m_os, u"Allg", u"Verz", m_files.Text());
+    RenameDialogLogic logic(m_os, m_view);
+    logic.OnInit();
+    const std::set<std::string> before = m_files.Names();
+    m_view.m_answers = {MessageAnswer::yes, MessageAnswer::extra};
+    EXPECT_TRUE(logic.OnStart());
+    ASSERT_EQ(m_view.m_messages.size(), 3u);
+    EXPECT_EQ(m_view.m_messages[1].strExtraButton, kUndoButton);
+    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(kUndoDoneFormat, {2, 0})));
+    EXPECT_EQ(m_files.Names(), before);
+
+    // The last run is now that undo: Yes renames the files once more.
+    std::vector<JobMessage> shown;
+    std::deque<MessageAnswer> answers = {MessageAnswer::no, MessageAnswer::yes};
+    auto show = [&](const JobMessage& message) {
+        shown.push_back(message);
+        if (message.buttons == MessageButtons::ok)
+            return MessageAnswer::ok;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    };
+    OfferUndoOfLastRun(m_os, show);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons, MessageButtons::yesNo);
+    EXPECT_TRUE(shown[0].bDefaultNo);
+    for (const std::u16string& part : {m_files.Text(), std::u16string(u"Geänderte Dateien: 2")})
+        EXPECT_NE(shown[0].strText.find(part), std::u16string::npos)
+            << EncodeUtf8(shown[0].strText);
+    EXPECT_EQ(m_files.Names(), before);
+    OfferUndoOfLastRun(m_os, show);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], Note(FormatText(kUndoDoneFormat, {2, 0})));
+    const std::set<std::string> again = m_files.Names();
+    EXPECT_EQ(again.size(), 2u);
+    EXPECT_FALSE(again.count("a.jpg") || again.count("b.jpg"));
+
+    // A run that changes nothing leaves no journal and offers nothing to take back.
+    m_view.m_messages.clear();
+    DiskDir empty;
+    WriteProfileString(m_os, u"Allg", u"Verz", empty.Text());
+    RenameDialogLogic idle(m_os, m_view);
+    idle.OnInit();
+    m_view.m_answers = {MessageAnswer::yes};
+    EXPECT_TRUE(idle.OnStart());
+    ASSERT_EQ(m_view.m_messages.size(), 2u);
+    EXPECT_EQ(m_view.m_messages[1].strExtraButton, u"");
 }
 
 }  // namespace
