@@ -85,11 +85,11 @@ struct DirHandle {
 // by CloseAppendFile; the fields are the layer's, except that strPath may be read for messages.
 struct AppendFile {
     std::u16string strPath;
-    intptr_t nNative = -1;     // the layer's own handle; -1 when closed
-    void* pWindow = nullptr;   // POSIX: the mapped part of the file appends are copied into
+    intptr_t nNative = -1;    // the layer's own handle; -1 when closed
+    void* pWindow = nullptr;  // POSIX: the mapped part of the file appends are copied into
     uint64_t nWindowStart = 0;
     uint64_t nWindowSize = 0;
-    uint64_t nSize = 0;        // bytes appended so far
+    uint64_t nSize = 0;  // bytes appended so far
 
     bool IsOpen() const { return nNative != -1; }
 };
@@ -143,7 +143,9 @@ public:
     // True when anything exists under the name, a dangling link included; any failure to
     // look counts as free.
     virtual bool NameExists(const DirHandle& dir, std::u16string_view name) = 0;
-    // Renames without ever replacing: fails with exists when the target is taken.
+    // Renames without ever replacing: fails with exists when the target is taken. Where the
+    // file system refuses to rename without replacing, by link and unlink
+    // (platform/LinkRename.h).
     virtual OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
                                     std::u16string_view to) = 0;
     // Succeeds when the user may write the file; accessDenied otherwise, gone when it is
@@ -204,6 +206,10 @@ public:
     // than what it points to. gone when nothing is there.
     virtual OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
                                     FileIdentity& identity) = 0;
+    // A second name for the file under from (a hard link), never replacing: exists when the
+    // name is taken; notSupported where the file system has no hard links.
+    virtual OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                             std::u16string_view to) = 0;
     // Removes one name from the open directory (the file lives on under any other name it
     // has). Never a directory: fails for one.
     virtual OsError RemoveName(const DirHandle& dir, std::u16string_view name) = 0;
@@ -307,6 +313,11 @@ public:
                             FileIdentity& identity) override
     {
         return m_target.GetFileIdentity(dir, name, identity);
+    }
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        return m_target.LinkName(dir, from, to);
     }
     OsError RemoveName(const DirHandle& dir, std::u16string_view name) override
     {

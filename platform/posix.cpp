@@ -7,15 +7,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
 
 #include "codec/Utf16.h"
+#include "platform/LinkRename.h"
 #include "platform/OsLayer.h"
 
 #ifndef RENAME_NOREPLACE
@@ -207,9 +208,11 @@ int MoveWindow(AppendFile& file, size_t nNeeded)
         file.pWindow = nullptr;
     }
     const uint64_t nStart = file.nSize / nPage * nPage;
-    const uint64_t nSize = std::max<uint64_t>(kWindow, (file.nSize - nStart + nNeeded + nPage - 1) / nPage * nPage);
+    const uint64_t nSize =
+        std::max<uint64_t>(kWindow, (file.nSize - nStart + nNeeded + nPage - 1) / nPage * nPage);
     const int fd = static_cast<int>(file.nNative);
-    if (const int nError = posix_fallocate(fd, static_cast<off_t>(nStart), static_cast<off_t>(nSize));
+    if (const int nError =
+            posix_fallocate(fd, static_cast<off_t>(nStart), static_cast<off_t>(nSize));
         nError != 0 && nError != EOPNOTSUPP && nError != EINVAL)
         return nError;
     struct stat st;
@@ -219,8 +222,8 @@ int MoveWindow(AppendFile& file, size_t nNeeded)
     if (static_cast<uint64_t>(st.st_size) < nStart + nSize &&
         ftruncate(fd, static_cast<off_t>(nStart + nSize)) != 0)
         return errno;
-    void* pWindow = mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                         static_cast<off_t>(nStart));
+    void* pWindow =
+        mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(nStart));
     if (pWindow == MAP_FAILED)
         return errno;
     file.pWindow = pWindow;
@@ -357,14 +360,22 @@ public:
 
         // The kernel or the file system refuses the flag. A hard link also fails when the
         // target exists, so link + unlink still never replaces anything. A plain rename would.
+        return RenameByLinkAndUnlink(*this, dir, from, to);
+    }
+
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        std::string& fromBytes = NameBuffer();
+        std::string& toBytes = SecondNameBuffer();
+        if (!ToName(from, fromBytes))
+            return MakeNameError(kInvalidName, dir, from);
+        if (!ToName(to, toBytes))
+            return MakeNameError(kInvalidName, dir, to);
+        const int fd = Fd(dir);
         if (linkat(fd, fromBytes.c_str(), fd, toBytes.c_str(), 0) != 0) {
-            const int nLinkError = errno;
-            return MakeNameError(nLinkError, dir, nLinkError == EEXIST ? to : from);
-        }
-        if (unlinkat(fd, fromBytes.c_str(), 0) != 0) {
-            const int nUnlinkError = errno;
-            unlinkat(fd, toBytes.c_str(), 0);  // leave the file under its old name only
-            return MakeNameError(nUnlinkError, dir, from);
+            const int nError = errno;
+            return MakeNameError(nError, dir, nError == EEXIST ? to : from);
         }
         return {};
     }

@@ -817,17 +817,29 @@ public:
             return MakeError(HasNul(name) ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE,
                              Join(dir.strPath, name));
         // No access rights and the link itself, as Exists opens a name.
-        ScopedHandle h(CreateFileW(W(Join(dir.strNative, name)), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr));
+        ScopedHandle h(CreateFileW(
+            W(Join(dir.strNative, name)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr));
         BY_HANDLE_FILE_INFORMATION info;
         if (!h.Valid() || !GetFileInformationByHandle(h.Get(), &info))
             return LastError(Join(dir.strPath, name));
         identity.nVolume = info.dwVolumeSerialNumber;
         identity.nFile = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
         return {};
+    }
+
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        if (!dir.IsOpen() || HasNul(from) || HasNul(to))
+            return MakeError(dir.IsOpen() ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE,
+                             Join(dir.strPath, from));
+        if (CreateHardLinkW(W(Join(dir.strNative, to)), W(Join(dir.strNative, from)), nullptr))
+            return {};
+        const DWORD nCode = GetLastError();
+        const bool bTaken = nCode == ERROR_ALREADY_EXISTS || nCode == ERROR_FILE_EXISTS;
+        return MakeError(nCode, Join(dir.strPath, bTaken ? to : from));
     }
 
     OsError RemoveName(const DirHandle& dir, std::u16string_view name) override

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/RenameJob.h"
 #include "core/SetDateJob.h"
 #include "core/Undo.h"
+#include "platform/LinkRename.h"
 #include "platform/OsLayer.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +36,9 @@ public:
     {
         static int nCounter = 0;
         for (;;) {
-            m_root = fs::temp_directory_path() / ("wandeltag-journal-" +
-                                                  std::to_string(std::rand()) + "-" +
-                                                  std::to_string(++nCounter));
+            m_root =
+                fs::temp_directory_path() / ("wandeltag-journal-" + std::to_string(std::rand()) +
+                                             "-" + std::to_string(++nCounter));
             if (fs::create_directory(m_root))
                 break;
         }
@@ -61,16 +63,16 @@ public:
     void SetTime(const std::string& name, int64_t nModSeconds)
     {
         ScopedDirectory dir(SystemOsLayer(), Dir());
-        ASSERT_FALSE(
-            SystemOsLayer().SetModificationTime(dir.Handle(), DecodeUtf8(name), nModSeconds).Failed())
+        ASSERT_FALSE(SystemOsLayer()
+                         .SetModificationTime(dir.Handle(), DecodeUtf8(name), nModSeconds)
+                         .Failed())
             << name;
     }
     int64_t ModTime(const std::string& name) const
     {
         FileTimes times;
-        EXPECT_FALSE(SystemOsLayer()
-                         .GetFileTimes(DecodeUtf8(Utf8(m_root / "files" / name)), times)
-                         .Failed())
+        EXPECT_FALSE(
+            SystemOsLayer().GetFileTimes(DecodeUtf8(Utf8(m_root / "files" / name)), times).Failed())
             << name;
         return times.nModSeconds;
     }
@@ -84,10 +86,7 @@ public:
         }
         return contents;
     }
-    std::vector<JournalRun> Runs() const
-    {
-        return ListJournalRuns(SystemOsLayer(), JournalDir());
-    }
+    std::vector<JournalRun> Runs() const { return ListJournalRuns(SystemOsLayer(), JournalDir()); }
     const fs::path& Root() const { return m_root; }
 
 private:
@@ -235,9 +234,9 @@ TEST(Journal, UndoLeavesAloneWhatChangedSinceTheRunAndSaysWhy)
             ASSERT_FALSE(os.SetModificationTime(dir.Handle(), name, kMay2012 + 3600).Failed());
         }
     }
-    folders.AddFile("a", "someone else's");          // the old name is taken again
+    folders.AddFile("a", "someone else's");  // the old name is taken again
     fs::rename(folders.Root() / "files" / "b-neu", folders.Root() / "files" / "b-user");
-    folders.SetTime("t2", kMay2012 + 7200);           // re-dated since
+    folders.SetTime("t2", kMay2012 + 7200);  // re-dated since
     fs::remove(folders.Root() / "files" / "t3");
 
     const std::vector<JournalRun> runs = folders.Runs();
@@ -255,9 +254,8 @@ TEST(Journal, UndoLeavesAloneWhatChangedSinceTheRunAndSaysWhy)
     UndoLines times;
     Undo(folders, runs[1], times);
     EXPECT_EQ(times.restored, (std::vector<std::string>{"t1"}));
-    EXPECT_EQ(times.leftAlone,
-              (std::vector<std::string>{"t3: " + EncodeUtf8(kUndoFileGone),
-                                        "t2: " + EncodeUtf8(kUndoTimeChanged)}));
+    EXPECT_EQ(times.leftAlone, (std::vector<std::string>{"t3: " + EncodeUtf8(kUndoFileGone),
+                                                         "t2: " + EncodeUtf8(kUndoTimeChanged)}));
     EXPECT_EQ(folders.ModTime("t1"), kMay2012);
     EXPECT_EQ(folders.ModTime("t2"), kMay2012 + 7200);
 }
@@ -317,8 +315,64 @@ TEST(Journal, UndoRemovesTheSecondNameOfARenameCutOffBetweenLinkAndUnlink)
     EXPECT_EQ(lines.removed, (std::vector<std::string>{"new"}));
     EXPECT_EQ(lines.leftAlone,
               (std::vector<std::string>{"new2: " + EncodeUtf8(kUndoOldNameTaken)}));
-    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{
-                                      {"photo", "content"}, {"other", "other"}, {"new2", "not a link"}}));
+    EXPECT_EQ(folders.Contents(),
+              (std::map<std::string, std::string>{
+                  {"photo", "content"}, {"other", "other"}, {"new2", "not a link"}}));
+}
+
+// Where the file system refuses the no-replace flag, the rename links and unlinks; it removes
+// the old name only while it still names the linked file, so a file another program saves
+// under the old name between the two steps survives.
+TEST(Journal, RenameByLinkRemovesOnlyTheFileItLinked)
+{
+    struct NoFlagOs : OsLayerWrapper {
+        using OsLayerWrapper::OsLayerWrapper;
+        OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                                std::u16string_view to) override
+        {
+            return RenameByLinkAndUnlink(*this, dir, from, to);
+        }
+        OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                         std::u16string_view to) override
+        {
+            OsError error = m_target.LinkName(dir, from, to);
+            if (!error.Failed() && betweenSteps)
+                betweenSteps();
+            return error;
+        }
+        std::function<void()> betweenSteps;
+    };
+    struct Case {
+        const char* pName;
+        bool bSwap;   // another file is put under the old name between link and unlink
+        bool bTaken;  // the new name is taken already
+        OsErrorKind kind;
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"plain", false, false, OsErrorKind::none, {{"new", "photo"}}},
+        {"swapped", true, false, OsErrorKind::other, {{"new", "photo"}, {"old", "saved anew"}}},
+        {"taken", false, true, OsErrorKind::exists, {{"new", "other"}, {"old", "photo"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        Folders folders;
+        folders.AddFile("old", "photo");
+        if (c.bTaken)
+            folders.AddFile("new", "other");
+        NoFlagOs os(SystemOsLayer());
+        if (c.bSwap) {
+            os.betweenSteps = [&]() {
+                folders.AddFile("saved", "saved anew");
+                fs::rename(folders.Root() / "files" / "saved", folders.Root() / "files" / "old");
+            };
+        }
+        ScopedDirectory dir(os, folders.Dir());
+        const OsError error = os.RenameNoReplace(dir.Handle(), u"old", u"new");
+        EXPECT_EQ(error.kind, c.kind);
+        if (c.bSwap)
+            EXPECT_EQ(error.strText, kOldNameReplacedText);
+        EXPECT_EQ(folders.Contents(), c.after);
+    }
 }
 
 // Every prefix of a journal file (a kill at any byte) reads as a prefix of its records, and a
@@ -375,7 +429,9 @@ TEST(Journal, KeepsTheLastTwentyRunsAndARunThatChangesNothingLeavesNone)
 {
     Folders folders;
     OsLayer& os = SystemOsLayer();
-    { RunJournal unused(os, folders.JournalDir(), JournalJob::rename, folders.Dir()); }
+    {
+        RunJournal unused(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
+    }
     EXPECT_TRUE(fs::is_empty(folders.Root() / "journal"));
     for (int i = 0; i < 25; ++i) {
         RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
@@ -402,8 +458,8 @@ TEST(Journal, NoChangeWithoutItsRecord)
     NoRows renameRows;
     {
         RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
-        const RenameJobResult result = ProcessRenameJob(
-            os, folders.Dir(), {0, false, u"", 0}, JobMode::run, renameRows, &journal);
+        const RenameJobResult result = ProcessRenameJob(os, folders.Dir(), {0, false, u"", 0},
+                                                        JobMode::run, renameRows, &journal);
         EXPECT_EQ(result.nRenamed, 0u);
     }
     ASSERT_EQ(renameRows.failures.size(), 1u);
