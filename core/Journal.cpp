@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstring>
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
@@ -19,17 +21,23 @@ constexpr size_t kNumberDigits = 8;
 // A journal file larger than this is not read (a run of a million files takes about 60 MB).
 constexpr size_t kMaxJournalBytes = size_t{1} << 30;
 
-constexpr std::array<uint32_t, 256> MakeCrcTable()
+// Eight tables, so the CRC takes eight bytes per step (slicing by 8): a record costs about
+// as much to check as to copy.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrcTables()
 {
-    std::array<uint32_t, 256> table{};
+    std::array<std::array<uint32_t, 256>, 8> tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (size_t t = 1; t < 8; ++t)
+            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
+    }
+    return tables;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = MakeCrcTables();
 
 void PutU32(std::string& out, uint32_t n)
 {
@@ -43,9 +51,16 @@ void PutI64(std::string& out, int64_t n)
 void PutText(std::string& out, std::u16string_view text)
 {
     PutU32(out, static_cast<uint32_t>(text.size()));
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
+    const size_t nStart = out.size();
+    out.resize(nStart + 2 * text.size());
+    char* pOut = out.data() + nStart;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pOut, text.data(), 2 * text.size());
+    } else {
+        for (char16_t c : text) {
+            *pOut++ = static_cast<char>(c & 0xFF);
+            *pOut++ = static_cast<char>(c >> 8);
+        }
     }
 }
 
@@ -139,8 +154,17 @@ std::u16string Join(OsLayer& os, std::u16string_view folder, std::u16string_view
 
 uint32_t Crc32(std::string_view bytes)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
     uint32_t c = 0xFFFFFFFFu;
-    for (char b : bytes) c = kCrcTable[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                 uint32_t(p[3]) << 24);
+        c = kCrcTables[7][lo & 0xFF] ^ kCrcTables[6][(lo >> 8) & 0xFF] ^
+            kCrcTables[5][(lo >> 16) & 0xFF] ^ kCrcTables[4][lo >> 24] ^ kCrcTables[3][p[4]] ^
+            kCrcTables[2][p[5]] ^ kCrcTables[1][p[6]] ^ kCrcTables[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) c = kCrcTables[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

@@ -375,6 +375,17 @@ TEST(Journal, RenameByLinkRemovesOnlyTheFileItLinked)
     }
 }
 
+TEST(Journal, Crc32IsTheCommonOne)
+{
+    const std::pair<std::string, uint32_t> cases[] = {
+        {"", 0},
+        {"a", 0xE8B7BE43},
+        {"123456789", 0xCBF43926},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+    };
+    for (const auto& [text, nCrc] : cases) EXPECT_EQ(Crc32(text), nCrc) << text;
+}
+
 // Every prefix of a journal file (a kill at any byte) reads as a prefix of its records, and a
 // damaged last record is dropped, never misread.
 TEST(Journal, TornOrDamagedEndIsIgnored)
