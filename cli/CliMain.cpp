@@ -2,6 +2,7 @@
 // on the same core functions as the dialogs. This file only turns arguments into a call and
 // the job's reports into lines.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +11,12 @@
 #include "cli/Escape.h"
 #include "cli/Options.h"
 #include "codec/Utf16.h"
+#include "core/Journal.h"
 #include "core/RenameJob.h"
 #include "core/SetDateJob.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "core/Undo.h"
 #include "platform/OsLayer.h"
 
 namespace {
@@ -176,14 +179,31 @@ std::optional<int> ReportScan(const CliOptions& options, const ScanOutcome& scan
     return std::nullopt;
 }
 
+// The journal of a run, so that it can be undone; none for a dry run. Without a place for it
+// (no settings folder) the run goes on and says that it cannot be undone.
+std::unique_ptr<RunJournal> MakeJournal(OsLayer& os, const CliOptions& options, JournalJob job)
+{
+    if (options.bDryRun)
+        return nullptr;
+    std::unique_ptr<RunJournal> journal = StartRunJournal(os, job, options.strDir);
+    if (!journal)
+        Write(stderr,
+              "wandeltag-cli: Kein Ort für das Journal (HOME, XDG_CONFIG_HOME oder "
+              "APPDATA); dieser Lauf kann nicht rückgängig gemacht werden.\n");
+    return journal;
+}
+
 int RunRename(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
     const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
     RenameOutput output(bNamesAreBytes);
+    const std::unique_ptr<RunJournal> journal = MakeJournal(os, options, JournalJob::rename);
     const RenameJobResult result =
         ProcessRenameJob(os, options.strDir, options.nameOptions,
-                         bPreview ? JobMode::preview : JobMode::run, output);
+                         bPreview ? JobMode::preview : JobMode::run, output, journal.get());
+    if (journal)
+        journal->Finish();
     int nListingStatus = kExitDone;
     if (const std::optional<int> nExit =
             ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
@@ -197,9 +217,12 @@ int RunSetDate(OsLayer& os, const CliOptions& options)
     const bool bPreview = options.bDryRun;
     const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
     SetDateOutput output(bNamesAreBytes);
+    const std::unique_ptr<RunJournal> journal = MakeJournal(os, options, JournalJob::setDate);
     const SetDateResult result =
         ProcessSetDateJob(os, options.strDir, options.nameOptions.nKorrekturzeit,
-                          bPreview ? JobMode::preview : JobMode::run, output);
+                          bPreview ? JobMode::preview : JobMode::run, output, journal.get());
+    if (journal)
+        journal->Finish();
     int nListingStatus = kExitDone;
     if (const std::optional<int> nExit =
             ReportScan(options, result.scan, result.nFiles, bNamesAreBytes, nListingStatus))
@@ -221,6 +244,93 @@ int RunSetDate(OsLayer& os, const CliOptions& options)
                                         {static_cast<int64_t>(result.nChanged),
                                          static_cast<int64_t>(result.nErrors)})));
     return result.nErrors > 0 ? kExitFileFailed : nListingStatus;
+}
+
+std::u16string JobText(const JournalRun& run)
+{
+    std::u16string text = run.job == JournalJob::rename ? u"rename" : u"set-date";
+    if (run.nUndoneRun != 0)
+        text = u"undo " + DecimalText(run.nUndoneRun) + u" (" + text + u")";
+    if (!run.bEnded)
+        text += u", abgebrochen";
+    return text;
+}
+
+class UndoOutput : public UndoSink {
+public:
+    explicit UndoOutput(bool bNamesAreBytes) : m_line(bNamesAreBytes) {}
+    void OnRestored(std::u16string_view strFrom, std::u16string_view strTo) override
+    {
+        m_line.Column(strFrom);
+        if (!strTo.empty())
+            m_line.Column(strTo);
+        m_line.Emit(stdout);
+    }
+    void OnSecondNameRemoved(std::u16string_view strName) override
+    {
+        m_line.Column(strName);
+        m_line.Raw(": zweiter Name einer abgebrochenen Umbenennung entfernt");
+        m_line.Emit(stdout);
+    }
+    void OnLeftAlone(std::u16string_view strName, std::u16string_view strReason) override
+    {
+        m_line.Column(strName);
+        m_line.Raw(": ");
+        m_line.Raw(EncodeUtf8(strReason));
+        m_line.Emit(stderr);
+    }
+
+private:
+    LineWriter m_line;
+};
+
+int RunUndo(OsLayer& os, const CliOptions& options)
+{
+    const bool bNamesAreBytes = os.Traits().bNamesAreBytes;
+    const std::u16string folder = JournalFolder(os);
+    if (folder.empty())
+        return UsageError("Kein Ort für das Journal (HOME, XDG_CONFIG_HOME oder APPDATA).");
+    const std::vector<JournalRun> runs = ListJournalRuns(os, folder);
+    if (options.bList) {
+        // Oldest first, so the run undo takes without a number is the last line.
+        LineWriter line(bNamesAreBytes);
+        for (const JournalRun& run : runs) {
+            line.Column(DecimalText(run.nNumber));
+            line.Column(RunTimeText(os, run.nTime));
+            line.Column(JobText(run));
+            line.Column(DecimalText(static_cast<int64_t>(run.ChangedCount())));
+            line.Column(run.strDir);
+            line.Emit(stdout);
+        }
+        return kExitDone;
+    }
+    if (runs.empty())
+        return UsageError("Das Journal verzeichnet keinen Lauf.");
+    const JournalRun* pRun = &runs.back();
+    if (options.nRun != 0) {
+        pRun = nullptr;
+        for (const JournalRun& run : runs) {
+            if (run.nNumber == options.nRun)
+                pRun = &run;
+        }
+        if (!pRun)
+            return UsageError("Den Lauf " + std::to_string(options.nRun) +
+                              " verzeichnet das Journal nicht (wandeltag-cli undo --list).");
+    }
+
+    UndoOutput output(bNamesAreBytes);
+    std::unique_ptr<RunJournal> journal;
+    if (!options.bDryRun)
+        journal = std::make_unique<RunJournal>(os, folder, pRun->job, pRun->strDir, pRun->nNumber);
+    const UndoResult result = UndoRun(os, *pRun, options.bDryRun ? JobMode::preview : JobMode::run,
+                                      output, journal.get());
+    if (journal)
+        journal->Finish();
+    if (result.openError.Failed())
+        return UsageError(OpenErrorText(pRun->strDir, result.openError, bNamesAreBytes));
+    WriteLine(stdout, FormatText(kUndoDoneFormat, {static_cast<int64_t>(result.nRestored),
+                                                   static_cast<int64_t>(result.nLeftAlone)}));
+    return result.nLeftAlone > 0 ? kExitFileFailed : kExitDone;
 }
 
 int Run(OsLayer& os, const std::vector<std::string>& args)
@@ -247,6 +357,8 @@ int Run(OsLayer& os, const std::vector<std::string>& args)
             WriteLine(stdout,
                       DecimalText(CDateValue::SecondsBetween(options.dtFrom, options.dtTo)));
             return kExitDone;
+        case CliCommand::undo:
+            return RunUndo(os, options);
         case CliCommand::rename:
         case CliCommand::setDate:
             break;

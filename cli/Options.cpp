@@ -21,25 +21,42 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The options after the command; bRenameOnly ones belong to rename alone.
-enum class OptionId { pattern, withName, postfix, correction, dryRun, help, version };
+// The options after the command, each with the commands it belongs to.
+enum class OptionId { pattern, withName, postfix, correction, dryRun, list, help, version };
+
+constexpr unsigned kRename = 1, kSetDate = 2, kUndo = 4, kAll = 7;
 
 struct OptionDef {
     std::string_view strName;
     OptionId id;
     bool bTakesValue;
-    bool bRenameOnly;
+    unsigned nCommands;
 };
 
 constexpr OptionDef kOptions[] = {
-    {"--pattern", OptionId::pattern, true, true},
-    {"--with-name", OptionId::withName, false, true},
-    {"--postfix", OptionId::postfix, true, true},
-    {"--correction", OptionId::correction, true, false},
-    {"--dry-run", OptionId::dryRun, false, false},
-    {"--help", OptionId::help, false, false},
-    {"--version", OptionId::version, false, false},
+    {"--pattern", OptionId::pattern, true, kRename},
+    {"--with-name", OptionId::withName, false, kRename},
+    {"--postfix", OptionId::postfix, true, kRename},
+    {"--correction", OptionId::correction, true, kRename | kSetDate},
+    {"--dry-run", OptionId::dryRun, false, kAll},
+    {"--list", OptionId::list, false, kUndo},
+    {"--help", OptionId::help, false, kAll},
+    {"--version", OptionId::version, false, kAll},
 };
+
+unsigned CommandBit(CliCommand command)
+{
+    switch (command) {
+        case CliCommand::rename:
+            return kRename;
+        case CliCommand::setDate:
+            return kSetDate;
+        case CliCommand::undo:
+            return kUndo;
+        default:
+            return 0;
+    }
+}
 
 const OptionDef* FindOption(std::string_view name)
 {
@@ -115,6 +132,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         options.command = CliCommand::setDate;
     } else if (command == "correction") {
         options.command = CliCommand::correction;
+    } else if (command == "undo") {
+        options.command = CliCommand::undo;
     } else if (!command.empty() && command[0] == '-') {
         strError = "Unbekannte Option " + Quoted(command) + "; zuerst kommt der Befehl.";
         return false;
@@ -161,8 +180,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CliOptions& options, st
             options.command = CliCommand::version;
             return true;
         }
-        if (options.command == CliCommand::correction ||
-            (pDef->bRenameOnly && options.command != CliCommand::rename)) {
+        if (!(pDef->nCommands & CommandBit(options.command))) {
             strError = "Die Option " + std::string(name) + " gilt nicht für den Befehl " +
                        std::string(command) + ".";
             return false;
@@ -211,6 +229,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CliOptions& options, st
             case OptionId::dryRun:
                 options.bDryRun = true;
                 break;
+            case OptionId::list:
+                options.bList = true;
+                break;
             case OptionId::help:
             case OptionId::version:
                 break;
@@ -238,6 +259,20 @@ bool ParseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         strError = "Überzähliges Argument " + Quoted(positionals[1]) + ".";
         return false;
     }
+    if (options.command == CliCommand::undo) {
+        if (nPositionals == 0)
+            return true;
+        const DecimalPrefix number = ReadDecimal(positionals[0], UINT32_MAX, false);
+        if (number.nDigits == 0 || number.bCapped || number.nEnd != positionals[0].size() ||
+            number.nMagnitude == 0 || number.nMagnitude > UINT32_MAX) {
+            strError = "Ein Lauf wird mit seiner Nummer angegeben (wandeltag-cli undo --list), "
+                       "nicht mit " +
+                       Quoted(positionals[0]) + ".";
+            return false;
+        }
+        options.nRun = static_cast<uint32_t>(number.nMagnitude);
+        return true;
+    }
     if (nPositionals == 0 || positionals[0].empty()) {
         strError = EncodeUtf8(LoadStringText(IDS_KEIN_VERZEICHNIS)) + ".";
         return false;
@@ -263,6 +298,7 @@ std::string HelpText()
                                    [--correction SEKUNDEN] [--dry-run]
   wandeltag-cli set-date VERZEICHNIS [--correction SEKUNDEN] [--dry-run]
   wandeltag-cli correction "TT.MM.JJJJ hh:mm:ss" "TT.MM.JJJJ hh:mm:ss"
+  wandeltag-cli undo [--list] [--dry-run] [LAUF]
   wandeltag-cli --help
   wandeltag-cli --version
 
@@ -276,6 +312,14 @@ Befehle:
   correction  Gibt die Sekunden vom ersten bis zum zweiten Zeitpunkt aus, als
               Korrekturzeit für --correction.
                 wandeltag-cli correction "05.03.2011 14:07:09" "05.03.2011 15:07:09"
+  undo        Macht einen Lauf von rename oder set-date rückgängig (ohne LAUF den
+              letzten): jede Datei erhält ihren alten Namen oder ihr altes
+              Änderungsdatum zurück, wenn sie noch so ist, wie der Lauf sie hinterlassen
+              hat; sonst bleibt sie, wie sie ist, und eine Zeile sagt, warum. Nichts wird
+              überschrieben. Die letzten 20 Läufe sind im Journal neben der
+              Einstellungsdatei verzeichnet.
+                wandeltag-cli undo --list
+                wandeltag-cli undo 17
 
 Optionen:
   --pattern N          Datumsmuster 0 bis 5 (Vorgabe 0), nur für rename:
@@ -293,6 +337,10 @@ Optionen:
                        neuer Name; set-date: Name, gebildetes Datum, Ok/Fehler). Die
                        Anzahl der Dateien steht auf der Standardfehlerausgabe.
                          wandeltag-cli rename ~/Bilder --pattern 1 --dry-run
+                       Mit undo: zeigt, was rückgängig gemacht würde.
+  --list               Nur für undo: zeigt die verzeichneten Läufe, eine Zeile je Lauf
+                       (Nummer, Datum, Auftrag, Anzahl der Dateien, Verzeichnis).
+                         wandeltag-cli undo --list
   --help               Zeigt diese Hilfe.
                          wandeltag-cli --help
   --version            Zeigt die Version.
@@ -308,9 +356,10 @@ gültiges UTF-8 ist.
 
 Rückgabewert:
   0  alle Dateien erledigt
-  1  mindestens eine Datei nicht umbenannt (rename) oder unter Fehler gezählt (set-date)
+  1  mindestens eine Datei nicht umbenannt (rename), unter Fehler gezählt (set-date)
+     oder nicht zurückgesetzt (undo)
   2  falscher Aufruf, ungültige Korrekturzeit, Verzeichnis fehlt oder nicht lesbar,
-     ungültiges Datum
+     ungültiges Datum, kein solcher Lauf (undo)
   3  set-date wurde bei einer Datei abgebrochen
 )";
     text.replace(text.find("@PATTERNS@"), 10, patterns);

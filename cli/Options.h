@@ -10,13 +10,15 @@
 #include "core/DateValue.h"
 #include "core/NameRule.h"
 
-enum class CliCommand { help, version, rename, setDate, correction };
+enum class CliCommand { help, version, rename, setDate, correction, undo };
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
     std::u16string strDir;    // rename, set-date: the directory as given (bytes decoded losslessly)
     NameOptions nameOptions;  // rename: pattern, with-name, postfix; both jobs: the correction
-    bool bDryRun = false;     // rename, set-date
+    bool bDryRun = false;     // rename, set-date, undo
+    bool bList = false;       // undo: list the runs instead
+    uint32_t nRun = 0;        // undo: the run's number; 0 for the last one
     CDateValue dtFrom;        // correction: the date and time as found
     CDateValue dtTo;          // correction: the date and time wanted
 };

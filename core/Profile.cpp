@@ -86,18 +86,10 @@ std::optional<std::u16string> ReadValue(OsLayer& os, std::u16string_view section
 
 }  // namespace
 
-void InitProfileName(OsLayer& os)
+std::u16string SettingsDirectory(OsLayer& os, std::u16string_view baseName)
 {
-    std::u16string exePath = os.GetExecutablePath();
-    // The kernel marks an executable replaced while it runs (an update) with this suffix; the
-    // settings belong to the name it was started under.
-    constexpr std::u16string_view kDeleted = u" (deleted)";
-    if (exePath.ends_with(kDeleted) && !os.PathExists(exePath))
-        exePath.resize(exePath.size() - kDeleted.size());
     const PlatformTraits traits = os.Traits();
     const std::u16string separator(1, traits.paths.cSeparator);
-    const std::u16string baseName = BaseName(traits.paths, exePath);
-
     // Directory results are ignored: a directory that cannot be created only makes the later
     // writes fail, and reads give the defaults.
     std::u16string directory;
@@ -105,7 +97,7 @@ void InitProfileName(OsLayer& os)
         directory = std::move(*u3);
         os.CreateDirectory(directory);
     } else if (std::optional<std::u16string> appData = Variable(os, u"APPDATA")) {
-        directory = std::move(*appData) + separator + baseName;
+        directory = std::move(*appData) + separator + std::u16string(baseName);
         os.CreateDirectory(directory);
     } else if (traits.bConfigHome) {
         std::optional<std::u16string> configHome = Variable(os, u"XDG_CONFIG_HOME");
@@ -120,13 +112,28 @@ void InitProfileName(OsLayer& os)
             if (home && home->front() == u'/')
                 configHome = std::move(*home) + u"/.config";
         }
-        if (!configHome) {
-            g_strProfileName.clear();
-            return;
-        }
-        directory = std::move(*configHome) + separator + baseName;
+        if (!configHome)
+            return {};
+        directory = std::move(*configHome) + separator + std::u16string(baseName);
         os.CreateDirectories(directory);
-    } else {
+    }
+    return directory;
+}
+
+void InitProfileName(OsLayer& os)
+{
+    std::u16string exePath = os.GetExecutablePath();
+    // The kernel marks an executable replaced while it runs (an update) with this suffix; the
+    // settings belong to the name it was started under.
+    constexpr std::u16string_view kDeleted = u" (deleted)";
+    if (exePath.ends_with(kDeleted) && !os.PathExists(exePath))
+        exePath.resize(exePath.size() - kDeleted.size());
+    const PlatformTraits traits = os.Traits();
+    const std::u16string separator(1, traits.paths.cSeparator);
+    const std::u16string baseName = BaseName(traits.paths, exePath);
+
+    const std::u16string directory = SettingsDirectory(os, baseName);
+    if (directory.empty()) {
         g_strProfileName.clear();
         return;
     }

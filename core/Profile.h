@@ -34,6 +34,10 @@ constexpr size_t kMaxProfileFileSize = 16 * 1024 * 1024;
 // none of these variables usable the path stays empty: reads give the defaults, writes fail.
 void InitProfileName(OsLayer& os);
 
+// The settings folder by the rules of InitProfileName for the base name, created when
+// missing; empty when none of the variables gives one.
+std::u16string SettingsDirectory(OsLayer& os, std::u16string_view baseName);
+
 // The settings-file path in use (empty until InitProfileName or SetProfileName).
 const std::u16string& GetProfileName();
 // Puts a path in place directly (tests).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Decimal.h"
+#include "core/Journal.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
@@ -268,7 +269,7 @@ constexpr int kMaxCollisions = 1000;
 }  // namespace
 
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
-                                 JobMode mode, RenameJobSink& sink)
+                                 JobMode mode, RenameJobSink& sink, RunJournal* pJournal)
 {
     RenameJobResult result;
     RescureDataArray records;
@@ -366,7 +367,14 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
                 sink.OnPreviewRow(record, strDate, strNewName);
                 break;
             }
+            if (pJournal && !pJournal->BeforeRename(record.m_strName, strNewName)) {
+                ++result.nFailed;
+                sink.OnFileFailed(record, JournalWriteFailedText(pJournal->Error()));
+                break;
+            }
             const OsError error = os.RenameNoReplace(handle, record.m_strName, strNewName);
+            if (error.Failed() && pJournal)
+                pJournal->Failed();
             if (!error.Failed()) {
                 names.Take(*candidate);
                 names.Free(record.m_strName);

@@ -11,6 +11,7 @@
 #include "core/Scan.h"
 
 class OsLayer;
+class RunJournal;
 
 // Texts of the new-name column for a file that will not be renamed.
 inline constexpr std::u16string_view kNotRenamedInvalidDate =
@@ -91,8 +92,12 @@ struct RenameJobResult {
 // A listing that fails part way leaves the records listed before the failure, and the pass
 // works on those. An empty dir scans nothing. Nothing is asked or confirmed here; that is the
 // caller's.
+//
+// With a journal, the run records each rename in it before the rename (and its failure after);
+// a file whose record cannot be written is not renamed and fails with the journal's error.
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
-                                 JobMode mode, RenameJobSink& sink);
+                                 JobMode mode, RenameJobSink& sink,
+                                 RunJournal* pJournal = nullptr);
 
 // The result message of a run: how many files were renamed, then, where there are any, how
 // many already had their name and how many were not renamed (also those whose failure

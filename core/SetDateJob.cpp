@@ -1,8 +1,12 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
+#include <climits>
+#include <vector>
+
 #include "codec/Utf16.h"
 #include "core/DateParser.h"
+#include "core/Journal.h"
 #include "core/TextFormat.h"
 #include "platform/OsLayer.h"
 
@@ -49,8 +53,11 @@ std::u16string_view ShortReason(const OsError& error)
 // stays invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
 // files.
+//
+// pOldTimes, when given, receives each record's modification time as listed (INT64_MIN when it
+// could not be read), for the journal.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                  RescureDataArray& records)
+                  RescureDataArray& records, std::vector<int64_t>* pOldTimes)
 {
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
@@ -66,6 +73,8 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_bLink = entry.bLink;
         record.m_nTimeError = entry.nTimeError;
         records.Add(std::move(record));
+        if (pOldTimes)
+            pOldTimes->push_back(entry.bTimeValid ? entry.nModSeconds : INT64_MIN);
     });
     records.SortByName();
     return error;
@@ -94,16 +103,18 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 }
 
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
-                                JobMode mode, SetDateSink& sink)
+                                JobMode mode, SetDateSink& sink, RunJournal* pJournal)
 {
     SetDateResult result;
     RescureDataArray records;
+    std::vector<int64_t> oldTimes;  // with a journal: the times as listed, for its records
     // One open directory for the whole pass: the listing and every write.
     ScopedDirectory directory(os, dir);
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
     if (result.scan.bOpened)
-        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
+        result.scan.error = ListFiles(os, directory.Handle(), dir, records,
+                                      mode == JobMode::run && pJournal ? &oldTimes : nullptr);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
@@ -229,8 +240,19 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             ok();
             continue;
         }
-        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName,
-                                                     UtcSecondsFromLocal(st, nUtcOffsetNow));
+        const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
+        if (pJournal && !pJournal->BeforeSetTime(record.m_strName, oldTimes[i], nNewTime)) {
+            // Nothing more can be recorded, so nothing more is changed, whatever the user
+            // chose for further failures.
+            result.bStopped = true;
+            result.strStopReason = JournalWriteFailedText(pJournal->Error());
+            result.nStopIndex = i;
+            result.strStopName = record.m_strName;
+            break;
+        }
+        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName, nNewTime);
+        if (error.Failed() && pJournal)
+            pJournal->Failed();
         if (error.Failed()) {
             if (IsGone(error)) {
                 countError(kReasonGone);

@@ -13,6 +13,7 @@
 #include "core/Scan.h"
 
 class OsLayer;
+class RunJournal;
 
 // What the run did with one file.
 enum class SetDateOutcome {
@@ -110,6 +111,10 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // reason, unless the sink's OnStop lets it go on. The preview knows a refused write only
 // where the listing marked the file read-only; a write that fails otherwise shows in the run.
 //
+// With a journal, the run records each file's old and new time in it before the write (and its
+// failure after); when a record cannot be written the run ends at that file with the journal's
+// error, the file untouched.
+//
 // The caller checks for an empty directory text and asks for confirmation first.
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
-                                JobMode mode, SetDateSink& sink);
+                                JobMode mode, SetDateSink& sink, RunJournal* pJournal = nullptr);

@@ -1,10 +1,14 @@
 // The flow both job dialogs share.
 #include "dialogs/JobDialogLogic.h"
 
+#include <memory>
+
 #include "codec/Utf16.h"
+#include "core/Journal.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "dialogs/UndoLogic.h"
 
 namespace {
 // After the count in the count line of a preview whose listing broke off.
@@ -87,9 +91,18 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
 
     m_nKorrekturzeit = ParseCorrection(m_view.ControlText(JobControl::correction));
 
+    // A run is journalled, so that it can be taken back.
+    std::unique_ptr<RunJournal> journal;
+    if (!bPreview)
+        journal =
+            StartRunJournal(m_os, IsRenameJob() ? JournalJob::rename : JournalJob::setDate, dir);
+    m_pRunJournal = journal.get();
     m_view.BeginRows();
     const PassResult result = RunPass(dir, bPreview ? JobMode::preview : JobMode::run);
     m_view.EndRows();
+    m_pRunJournal = nullptr;
+    if (journal)
+        journal->Finish();
     ReportIncompleteListing(dir, result.scan, bPreview);
     if (bPreview)
         return true;
@@ -98,15 +111,24 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
         // The files before this one keep what the run did; no result message follows, and
         // the dialog stays open with the count of this run and an empty list.
         if (!result.strStopReason.empty())
-            m_view.ShowMessage({DisplayText(result.strStopReason),
-                                MessageButtons::ok,
-                                MessageIcon::stop,
-                                false,
-                                {}});
+            TellRunResult({DisplayText(result.strStopReason), MessageButtons::ok,
+                           MessageIcon::stop, false, {}},
+                          journal.get());
         return false;
     }
-    Tell(result.strDone);
+    TellRunResult(
+        {DisplayText(result.strDone), MessageButtons::ok, MessageIcon::exclamation, false, {}},
+        journal.get());
     return true;
+}
+
+void JobDialogLogic::TellRunResult(const JobMessage& message, const RunJournal* pJournal)
+{
+    JobMessage box = message;
+    if (pJournal && pJournal->RunNumber() != 0)
+        box.strExtraButton = kUndoButton;
+    if (m_view.ShowMessage(box) == MessageAnswer::extra && pJournal)
+        Tell(UndoJournalFile(m_os, pJournal->Path()));
 }
 
 void JobDialogLogic::ShowCount(size_t nFiles)

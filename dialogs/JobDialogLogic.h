@@ -13,6 +13,7 @@
 #include "dialogs/JobDialogView.h"
 
 class OsLayer;
+class RunJournal;
 
 // The second button of a failure box: the run goes on without showing more of them, and its
 // result message counts the failures.
@@ -85,9 +86,15 @@ protected:
     void ShowCount(size_t nFiles);
     // A box with OK and the exclamation icon: every message that asks nothing.
     void Tell(std::u16string_view text);
+    // The box that ends a run; when the run has changed files it offers to take them back
+    // ("Rückgängig machen" beside OK) and does so on that answer.
+    void TellRunResult(const JobMessage& message, const RunJournal* pJournal);
 
     OsLayer& m_os;
     JobDialogView& m_view;
+    // During a run: its journal, for RunPass to hand to the job; null in a preview and where
+    // there is no journal folder.
+    RunJournal* m_pRunJournal = nullptr;
 
 private:
     // A directory opened but not listed to its end: a preview says so after the count, a

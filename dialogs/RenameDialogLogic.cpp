@@ -140,7 +140,7 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
     options.bMitDateiname = m_view.IsChecked(JobControl::withName);
 
     DialogSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
-    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink);
+    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink, m_pRunJournal);
 
     PassResult pass;
     pass.scan = result.scan;

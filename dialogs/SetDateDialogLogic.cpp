@@ -73,7 +73,8 @@ std::u16string SetDateDialogLogic::Confirmation(std::u16string_view dir) const
 JobDialogLogic::PassResult SetDateDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
 {
     ListSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
-    const SetDateResult result = ProcessSetDateJob(m_os, dir, m_nKorrekturzeit, mode, sink);
+    const SetDateResult result =
+        ProcessSetDateJob(m_os, dir, m_nKorrekturzeit, mode, sink, m_pRunJournal);
 
     PassResult pass;
     pass.scan = result.scan;

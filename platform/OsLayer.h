@@ -87,6 +87,27 @@ struct DirHandle {
     bool IsOpen() const { return nNative != -1; }
 };
 
+// A file opened for appending records (the run journal). Filled by CreateAppendFile, emptied
+// by CloseAppendFile; the fields are the layer's, except that strPath may be read for messages.
+struct AppendFile {
+    std::u16string strPath;
+    intptr_t nNative = -1;    // the layer's own handle; -1 when closed
+    void* pWindow = nullptr;  // POSIX: the mapped part of the file appends are copied into
+    uint64_t nWindowStart = 0;
+    uint64_t nWindowSize = 0;
+    uint64_t nSize = 0;  // bytes appended so far
+
+    bool IsOpen() const { return nNative != -1; }
+};
+
+// What identifies a file on its volume, whichever name it is reached by.
+struct FileIdentity {
+    uint64_t nVolume = 0;  // POSIX: st_dev; Windows: the volume serial number
+    uint64_t nFile = 0;    // POSIX: st_ino; Windows: the file index
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // What a platform is like, beyond its calls.
 struct PlatformTraits {
     PathSyntax paths = kPosixPaths;
@@ -128,7 +149,9 @@ public:
     // True when anything exists under the name, a dangling link included; any failure to
     // look counts as free.
     virtual bool NameExists(const DirHandle& dir, std::u16string_view name) = 0;
-    // Renames without ever replacing: fails with exists when the target is taken.
+    // Renames without ever replacing: fails with exists when the target is taken. Where the
+    // file system refuses to rename without replacing, by link and unlink
+    // (platform/LinkRename.h).
     virtual OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
                                     std::u16string_view to) = 0;
     // Succeeds when the user may write the file; accessDenied otherwise, gone when it is
@@ -146,6 +169,10 @@ public:
     // True when anything exists under the path, a dangling link included; any failure to
     // look counts as free.
     virtual bool PathExists(std::u16string_view path) = 0;
+
+    // The path made absolute against the current directory, without following links; an
+    // absolute path stays as it is. Fails when the current directory cannot be read.
+    virtual OsError GetAbsolutePath(std::u16string_view path, std::u16string& absolute) = 0;
 
     // The value of an environment variable; nullopt when it is not set.
     virtual std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) = 0;
@@ -166,6 +193,32 @@ public:
     // flushed, then put in the old one's place. On failure the old file is left whole. A file
     // that may not be written (read-only) is left alone: accessDenied.
     virtual OsError WriteFileAtomic(std::u16string_view path, std::string_view data) = 0;
+
+    // The run journal's files. CreateAppendFile creates a new, empty file and never opens an
+    // existing one: exists when the name is taken. When AppendToFile returns, the bytes are
+    // the file's for every later reader even if the process is killed the next moment; they
+    // are safe from a crash of the whole system only after FlushFile, which writes what was
+    // appended to the disk. A failed append may leave part of the bytes at the end of the
+    // file (readers must recognise a torn end). CloseAppendFile leaves the file ending after
+    // the last appended byte and closes it; a closed file is left as it is.
+    virtual OsError CreateAppendFile(std::u16string_view path, AppendFile& file) = 0;
+    virtual OsError AppendToFile(AppendFile& file, std::string_view data) = 0;
+    virtual OsError FlushFile(AppendFile& file) = 0;
+    virtual OsError CloseAppendFile(AppendFile& file) = 0;
+    // Deletes a file by its path; gone when it is not there. Never a directory.
+    virtual OsError RemoveFile(std::u16string_view path) = 0;
+
+    // The identity of the entry under the name in the open directory, a link itself rather
+    // than what it points to. gone when nothing is there.
+    virtual OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
+                                    FileIdentity& identity) = 0;
+    // A second name for the file under from (a hard link), never replacing: exists when the
+    // name is taken; notSupported where the file system has no hard links.
+    virtual OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                             std::u16string_view to) = 0;
+    // Removes one name from the open directory (the file lives on under any other name it
+    // has). Never a directory: fails for one.
+    virtual OsError RemoveName(const DirHandle& dir, std::u16string_view name) = 0;
 
     // An error of the kind as this system reports it (its native code and text), for the
     // path. Used where the program decides on a failure itself and shows the system's words
@@ -228,6 +281,10 @@ public:
         return m_target.GetFileTimes(path, times);
     }
     bool PathExists(std::u16string_view path) override { return m_target.PathExists(path); }
+    OsError GetAbsolutePath(std::u16string_view path, std::u16string& absolute) override
+    {
+        return m_target.GetAbsolutePath(path, absolute);
+    }
     std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) override
     {
         return m_target.GetEnvironmentVariable(name);
@@ -248,6 +305,31 @@ public:
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {
         return m_target.WriteFileAtomic(path, data);
+    }
+    OsError CreateAppendFile(std::u16string_view path, AppendFile& file) override
+    {
+        return m_target.CreateAppendFile(path, file);
+    }
+    OsError AppendToFile(AppendFile& file, std::string_view data) override
+    {
+        return m_target.AppendToFile(file, data);
+    }
+    OsError FlushFile(AppendFile& file) override { return m_target.FlushFile(file); }
+    OsError CloseAppendFile(AppendFile& file) override { return m_target.CloseAppendFile(file); }
+    OsError RemoveFile(std::u16string_view path) override { return m_target.RemoveFile(path); }
+    OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
+                            FileIdentity& identity) override
+    {
+        return m_target.GetFileIdentity(dir, name, identity);
+    }
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        return m_target.LinkName(dir, from, to);
+    }
+    OsError RemoveName(const DirHandle& dir, std::u16string_view name) override
+    {
+        return m_target.RemoveName(dir, name);
     }
     OsError ErrorOf(OsErrorKind kind, std::u16string_view path) override
     {

@@ -1,11 +1,13 @@
 // The OS layer on Linux and other POSIX systems: byte-name system calls behind UTF-16 paths.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "codec/Utf16.h"
+#include "platform/LinkRename.h"
 #include "platform/OsLayer.h"
 
 #ifndef RENAME_NOREPLACE
@@ -271,6 +274,41 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// Maps the next window of an append file, one that holds at least nNeeded bytes from its end.
+// Returns 0 or the error number.
+int MoveWindow(AppendFile& file, size_t nNeeded)
+{
+    constexpr uint64_t kWindow = uint64_t{1} << 20;
+    const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    if (file.pWindow) {
+        munmap(file.pWindow, file.nWindowSize);
+        file.pWindow = nullptr;
+    }
+    const uint64_t nStart = file.nSize / nPage * nPage;
+    const uint64_t nSize =
+        std::max<uint64_t>(kWindow, (file.nSize - nStart + nNeeded + nPage - 1) / nPage * nPage);
+    const int fd = static_cast<int>(file.nNative);
+    if (const int nError =
+            posix_fallocate(fd, static_cast<off_t>(nStart), static_cast<off_t>(nSize));
+        nError != 0 && nError != EOPNOTSUPP && nError != EINVAL)
+        return nError;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return errno;
+    // A file system without fallocate only grows the file.
+    if (static_cast<uint64_t>(st.st_size) < nStart + nSize &&
+        ftruncate(fd, static_cast<off_t>(nStart + nSize)) != 0)
+        return errno;
+    void* pWindow =
+        mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(nStart));
+    if (pWindow == MAP_FAILED)
+        return errno;
+    file.pWindow = pWindow;
+    file.nWindowStart = nStart;
+    file.nWindowSize = nSize;
+    return 0;
+}
+
 class PosixOsLayer final : public OsLayer {
 public:
     PosixOsLayer()
@@ -407,14 +445,22 @@ public:
 
         // The kernel or the file system refuses the flag. A hard link also fails when the
         // target exists, so link + unlink still never replaces anything. A plain rename would.
+        return RenameByLinkAndUnlink(*this, dir, from, to);
+    }
+
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        std::string& fromBytes = NameBuffer();
+        std::string& toBytes = SecondNameBuffer();
+        if (!ToName(from, fromBytes))
+            return MakeNameError(kInvalidName, dir, from);
+        if (!ToName(to, toBytes))
+            return MakeNameError(kInvalidName, dir, to);
+        const int fd = Fd(dir);
         if (linkat(fd, fromBytes.c_str(), fd, toBytes.c_str(), 0) != 0) {
-            const int nLinkError = errno;
-            return MakeNameError(nLinkError, dir, nLinkError == EEXIST ? to : from);
-        }
-        if (unlinkat(fd, fromBytes.c_str(), 0) != 0) {
-            const int nUnlinkError = errno;
-            unlinkat(fd, toBytes.c_str(), 0);  // leave the file under its old name only
-            return MakeNameError(nUnlinkError, dir, from);
+            const int nError = errno;
+            return MakeNameError(nError, dir, nError == EEXIST ? to : from);
         }
         return {};
     }
@@ -633,6 +679,126 @@ public:
             fsync(dirFd);
             close(dirFd);
         }
+        return {};
+    }
+
+    // The journal's appends go into a shared mapping of the file: a byte copied there is in
+    // the page cache, and so in the file, whatever happens to the process afterwards, at the
+    // cost of a copy instead of a system call per record. The file grows by whole windows,
+    // reserved on disk beforehand (posix_fallocate) so that a full disk is an error here
+    // rather than a bus error at the copy; the zeros past the last record are cut off on
+    // closing, and a reader stops at them after a kill.
+    OsError CreateAppendFile(std::u16string_view path, AppendFile& file) override
+    {
+        CloseAppendFile(file);
+        std::string bytes;
+        if (!ToPath(path, bytes))
+            return MakeError(kInvalidName, path);
+        const int fd =
+            open(bytes.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return MakeError(errno, path);
+        file = AppendFile{};
+        file.strPath = path;
+        file.nNative = fd;
+        return {};
+    }
+
+    OsError AppendToFile(AppendFile& file, std::string_view data) override
+    {
+        if (!file.IsOpen())
+            return MakeError(EBADF, file.strPath);
+        while (!data.empty()) {
+            if (!file.pWindow || file.nSize >= file.nWindowStart + file.nWindowSize) {
+                if (const int nError = MoveWindow(file, data.size()); nError != 0)
+                    return MakeError(nError, file.strPath);
+            }
+            const uint64_t nOffset = file.nSize - file.nWindowStart;
+            const size_t nPart =
+                static_cast<size_t>(std::min<uint64_t>(data.size(), file.nWindowSize - nOffset));
+            std::memcpy(static_cast<char*>(file.pWindow) + nOffset, data.data(), nPart);
+            file.nSize += nPart;
+            data.remove_prefix(nPart);
+        }
+        return {};
+    }
+
+    OsError FlushFile(AppendFile& file) override
+    {
+        if (!file.IsOpen())
+            return MakeError(EBADF, file.strPath);
+        if (file.pWindow && msync(file.pWindow, file.nWindowSize, MS_SYNC) != 0)
+            return MakeError(errno, file.strPath);
+        if (fsync(static_cast<int>(file.nNative)) != 0)
+            return MakeError(errno, file.strPath);
+        return {};
+    }
+
+    OsError CloseAppendFile(AppendFile& file) override
+    {
+        if (!file.IsOpen())
+            return {};
+        const int fd = static_cast<int>(file.nNative);
+        if (file.pWindow)
+            munmap(file.pWindow, file.nWindowSize);
+        int nError = 0;
+        if (ftruncate(fd, static_cast<off_t>(file.nSize)) != 0)
+            nError = errno;
+        if (close(fd) != 0 && nError == 0)
+            nError = errno;
+        const std::u16string strPath = std::move(file.strPath);
+        file = AppendFile{};
+        return nError == 0 ? OsError{} : MakeError(nError, strPath);
+    }
+
+    OsError GetAbsolutePath(std::u16string_view path, std::u16string& absolute) override
+    {
+        if (!path.empty() && path.front() == u'/') {
+            absolute = path;
+            return {};
+        }
+        char* pCwd = getcwd(nullptr, 0);
+        if (!pCwd)
+            return MakeError(errno, path);
+        absolute = DecodeUtf8(pCwd);
+        std::free(pCwd);
+        if (absolute.empty() || absolute.back() != u'/')
+            absolute += u'/';
+        absolute += path;
+        return {};
+    }
+
+    OsError RemoveFile(std::u16string_view path) override
+    {
+        std::string bytes;
+        if (!ToPath(path, bytes))
+            return MakeError(kInvalidName, path);
+        if (unlink(bytes.c_str()) != 0)
+            return MakeError(errno, path);
+        return {};
+    }
+
+    OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
+                            FileIdentity& identity) override
+    {
+        std::string& bytes = NameBuffer();
+        if (!ToName(name, bytes))
+            return MakeNameError(kInvalidName, dir, name);
+        struct stat st;
+        if (fstatat(Fd(dir), bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return MakeNameError(errno, dir, name);
+        identity.nVolume = static_cast<uint64_t>(st.st_dev);
+        identity.nFile = static_cast<uint64_t>(st.st_ino);
+        return {};
+    }
+
+    OsError RemoveName(const DirHandle& dir, std::u16string_view name) override
+    {
+        std::string& bytes = NameBuffer();
+        if (!ToName(name, bytes))
+            return MakeNameError(kInvalidName, dir, name);
+        if (unlinkat(Fd(dir), bytes.c_str(), 0) != 0)
+            return MakeNameError(errno, dir, name);
         return {};
     }
 

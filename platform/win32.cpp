@@ -806,6 +806,120 @@ public:
         return {};
     }
 
+    // The journal writes straight through WriteFile: a record the call has taken is the
+    // system's, whatever happens to the process afterwards.
+    OsError CreateAppendFile(std::u16string_view path, AppendFile& file) override
+    {
+        CloseAppendFile(file);
+        if (HasNul(path))
+            return MakeError(ERROR_INVALID_NAME, std::u16string(path));
+        HANDLE h = CreateFileW(W(LongPath(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return LastError(std::u16string(path));
+        file = AppendFile{};
+        file.strPath = path;
+        file.nNative = reinterpret_cast<intptr_t>(h);
+        return {};
+    }
+
+    OsError AppendToFile(AppendFile& file, std::string_view data) override
+    {
+        if (!file.IsOpen())
+            return MakeError(ERROR_INVALID_HANDLE, file.strPath);
+        if (!WriteAll(reinterpret_cast<HANDLE>(file.nNative), data))
+            return LastError(file.strPath);
+        file.nSize += data.size();
+        return {};
+    }
+
+    OsError FlushFile(AppendFile& file) override
+    {
+        if (!file.IsOpen())
+            return MakeError(ERROR_INVALID_HANDLE, file.strPath);
+        if (!FlushFileBuffers(reinterpret_cast<HANDLE>(file.nNative)))
+            return LastError(file.strPath);
+        return {};
+    }
+
+    OsError CloseAppendFile(AppendFile& file) override
+    {
+        if (!file.IsOpen())
+            return {};
+        const bool bClosed = CloseHandle(reinterpret_cast<HANDLE>(file.nNative));
+        OsError error = bClosed ? OsError{} : LastError(file.strPath);
+        file = AppendFile{};
+        return error;
+    }
+
+    OsError GetAbsolutePath(std::u16string_view path, std::u16string& absolute) override
+    {
+        if (path.empty() || HasNul(path))
+            return MakeError(ERROR_INVALID_NAME, std::u16string(path));
+        const std::u16string text(path);
+        const DWORD nNeeded = GetFullPathNameW(W(text), 0, nullptr, nullptr);
+        if (nNeeded == 0)
+            return LastError(text);
+        std::u16string full(nNeeded, u'\0');
+        const DWORD nLength = GetFullPathNameW(W(text), nNeeded, W(full), nullptr);
+        if (nLength == 0 || nLength >= nNeeded)
+            return LastError(text);
+        full.resize(nLength);
+        absolute = std::move(full);
+        return {};
+    }
+
+    OsError RemoveFile(std::u16string_view path) override
+    {
+        if (HasNul(path))
+            return MakeError(ERROR_INVALID_NAME, std::u16string(path));
+        if (!DeleteFileW(W(LongPath(path))))
+            return LastError(std::u16string(path));
+        return {};
+    }
+
+    OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
+                            FileIdentity& identity) override
+    {
+        if (!dir.IsOpen() || HasNul(name))
+            return MakeError(HasNul(name) ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE,
+                             Join(dir.strPath, name));
+        // No access rights and the link itself, as Exists opens a name.
+        ScopedHandle h(CreateFileW(
+            W(Join(dir.strNative, name)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!h.Valid() || !GetFileInformationByHandle(h.Get(), &info))
+            return LastError(Join(dir.strPath, name));
+        identity.nVolume = info.dwVolumeSerialNumber;
+        identity.nFile = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        return {};
+    }
+
+    OsError LinkName(const DirHandle& dir, std::u16string_view from,
+                     std::u16string_view to) override
+    {
+        if (!dir.IsOpen() || HasNul(from) || HasNul(to))
+            return MakeError(dir.IsOpen() ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE,
+                             Join(dir.strPath, from));
+        if (CreateHardLinkW(W(Join(dir.strNative, to)), W(Join(dir.strNative, from)), nullptr))
+            return {};
+        const DWORD nCode = GetLastError();
+        const bool bTaken = nCode == ERROR_ALREADY_EXISTS || nCode == ERROR_FILE_EXISTS;
+        return MakeError(nCode, Join(dir.strPath, bTaken ? to : from));
+    }
+
+    OsError RemoveName(const DirHandle& dir, std::u16string_view name) override
+    {
+        if (!dir.IsOpen() || HasNul(name))
+            return MakeError(HasNul(name) ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE,
+                             Join(dir.strPath, name));
+        if (!DeleteFileW(W(Join(dir.strNative, name))))
+            return LastError(Join(dir.strPath, name));
+        return {};
+    }
+
     OsError ErrorOf(OsErrorKind kind, std::u16string_view path) override
     {
         if (kind == OsErrorKind::none)

@@ -6,10 +6,12 @@
 #include <QMenu>
 #include <QShortcut>
 
-#include "qt/AboutDlg.h"
 #include "core/StringTable.h"
+#include "dialogs/UndoLogic.h"
+#include "qt/AboutDlg.h"
 #include "qt/DlgTagwandel.h"
 #include "qt/MessageBox.h"
+#include "qt/QtJobDialogView.h"
 #include "qt/Resources.h"
 #include "qt/WandeltagDlg.h"
 #include "ui_DlgAuswahl.h"
@@ -25,6 +27,7 @@ CDlgAuswahl::CDlgAuswahl(OsLayer& os, QWidget* pParent)
     m_pUi->setupUi(this);
     m_pGroup->addButton(m_pUi->radio1021, 0);
     m_pGroup->addButton(m_pUi->radio1022, 1);
+    m_pGroup->addButton(m_pUi->radioUndo, 2);
     connect(m_pUi->buttonOk, &QPushButton::clicked, this, [this]() { OnOK(); });
     connect(m_pUi->buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -77,6 +80,9 @@ void CDlgAuswahl::OnOK()
     } else if (m_nAuswahl == 1) {
         CDlgTagwandel dlg(m_os, this);
         dlg.DoModal();
+    } else if (m_nAuswahl == 2) {
+        OfferUndoOfLastRun(
+            m_os, [this](const JobMessage& message) { return ShowJobMessage(this, message); });
     }
 }
 

@@ -19,7 +19,8 @@ public:
     explicit CDlgAuswahl(OsLayer& os, QWidget* pParent = nullptr);
     ~CDlgAuswahl() override;
 
-    // 0: new name from the modification date; 1: modification date from the name.
+    // 0: new name from the modification date; 1: modification date from the name; 2: take
+    // back the last run.
     int m_nAuswahl = 0;
 
     // Exchanges m_nAuswahl with the radio group: true reads the controls, false sets them.

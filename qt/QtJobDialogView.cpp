@@ -125,6 +125,11 @@ void QtJobDialogView::EndRows()
 
 MessageAnswer QtJobDialogView::ShowMessage(const JobMessage& message)
 {
+    return ShowJobMessage(m_pOwner, message);
+}
+
+MessageAnswer ShowJobMessage(QWidget* pOwner, const JobMessage& message)
+{
     unsigned nType = message.buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
     switch (message.icon) {
         case MessageIcon::exclamation:
@@ -139,7 +144,7 @@ MessageAnswer QtJobDialogView::ShowMessage(const JobMessage& message)
     }
     if (message.bDefaultNo)
         nType |= MB_DEFBUTTON2;
-    switch (AfxMessageBox(m_pOwner, ToQString(message.strText), nType,
+    switch (AfxMessageBox(pOwner, ToQString(message.strText), nType,
                           ToQString(message.strExtraButton))) {
         case IDEXTRA:
             return MessageAnswer::extra;

@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+// Shows a box of the dialog logic, owned by pOwner, and returns the answer.
+MessageAnswer ShowJobMessage(QWidget* pOwner, const JobMessage& message);
+
 class QtJobDialogView : public JobDialogView {
 public:
     // The dialog's controls; a job without a control leaves it null, and the logic never

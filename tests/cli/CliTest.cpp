@@ -21,6 +21,7 @@
 #include "core/DateValue.h"
 #include "core/Scan.h"
 #include "core/SetDateJob.h"
+#include "core/Undo.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -37,15 +38,26 @@ struct CliResult {
     std::string strErr;
 };
 
-// Runs the program with the arguments, TZ=UTC0, and collects both output streams.
+// The settings folder of every run of the program in these tests, so that their run journals
+// stay out of the user's own.
+const TempDir& ConfigHome()
+{
+    static const TempDir configHome;
+    return configHome;
+}
+
+// Runs the program with the arguments, TZ=UTC0 and the tests' settings folder, and collects
+// both output streams.
 CliResult RunCli(const std::vector<std::string>& args)
 {
     std::vector<std::string> env;
     for (char** p = environ; *p; ++p) {
-        if (std::strncmp(*p, "TZ=", 3) != 0)
+        if (std::strncmp(*p, "TZ=", 3) != 0 && std::strncmp(*p, "XDG_CONFIG_HOME=", 16) != 0 &&
+            std::strncmp(*p, "APPDATA=", 8) != 0 && std::strncmp(*p, "U3_APP_DATA_PATH=", 17) != 0)
             env.emplace_back(*p);
     }
     env.emplace_back("TZ=UTC0");
+    env.emplace_back("XDG_CONFIG_HOME=" + ConfigHome().Path());
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -483,6 +495,86 @@ TEST(CliEscaping, PreviewNamesUnescapeToTheNamesOnDisk)
     for (const std::string& name : newNames) EXPECT_TRUE(dir.Exists(name)) << name;
 }
 
+// ---- undo --------------------------------------------------------------------------------
+
+// The last line of "undo --list" for the directory: number, date, job, files, directory.
+std::vector<std::string> LastRunOf(const TempDir& dir)
+{
+    const CliResult list = RunCli({"undo", "--list"});
+    EXPECT_EQ(list.nStatus, 0) << list.strErr;
+    std::vector<std::string> last;
+    for (const std::string& line : Lines(list.strOut)) {
+        std::vector<std::string> columns = Split(line, '\t');
+        if (columns.size() == 5 && columns[4] == dir.Path())
+            last = columns;
+    }
+    return last;
+}
+
+TEST(CliUndo, RenameAndSetDateRunsAreListedAndUndoneByNumberOrAsTheLast)
+{
+    TempDir renamed, dated;
+    renamed.AddFile("IMG_0001.JPG", kMay2012, -1, "eins");
+    renamed.AddFile("IMG_0002.JPG", kMay2012 + 1, -1, "zwei");
+    dated.AddFile("2011.03.05_14.07.09.jpg", kMay2012);
+
+    ASSERT_EQ(RunCli({"rename", renamed.Path()}).nStatus, 0);
+    const std::vector<std::string> renameRun = LastRunOf(renamed);
+    ASSERT_EQ(renameRun.size(), 5u);
+    EXPECT_EQ(renameRun[2], "rename");
+    EXPECT_EQ(renameRun[3], "2");
+    ASSERT_EQ(RunCli({"set-date", dated.Path()}).nStatus, 0);
+    ASSERT_EQ(dated.ModTime("2011.03.05_14.07.09.jpg"), kMarch2011);
+    const std::vector<std::string> setDateRun = LastRunOf(dated);
+    ASSERT_EQ(setDateRun.size(), 5u);
+    EXPECT_EQ(setDateRun[2], "set-date");
+
+    // Without a number: the last run.
+    CliResult result = RunCli({"undo"});
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    EXPECT_EQ(result.strOut, "2011.03.05_14.07.09.jpg\n"
+                             "Rückgängig gemacht: 1 Dateien zurückgesetzt, 0 unverändert gelassen.\n");
+    EXPECT_EQ(dated.ModTime("2011.03.05_14.07.09.jpg"), kMay2012);
+
+    result = RunCli({"undo", renameRun[0]});
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    // One line per file (the run's order backwards), then the count.
+    std::vector<std::string> lines = Lines(result.strOut);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Rückgängig gemacht: 2 Dateien zurückgesetzt, 0 unverändert gelassen.");
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"2012.05.01_14.03.09.JPG\tIMG_0001.JPG",
+                                               "2012.05.01_14.03.10.JPG\tIMG_0002.JPG"}));
+    EXPECT_TRUE(renamed.Exists("IMG_0001.JPG"));
+    EXPECT_TRUE(renamed.Exists("IMG_0002.JPG"));
+    const std::vector<std::string> undoRun = LastRunOf(renamed);
+    ASSERT_EQ(undoRun.size(), 5u);
+    EXPECT_EQ(undoRun[2], "undo " + renameRun[0] + " (rename)");
+}
+
+TEST(CliUndo, DryRunChangesNothingAndAFileLeftAloneIsNamedWithItsReason)
+{
+    TempDir dir;
+    dir.AddFile("a.txt", kMay2012, -1, "a");
+    dir.AddFile("b.txt", kMay2012 + 60, -1, "b");
+    ASSERT_EQ(RunCli({"rename", dir.Path()}).nStatus, 0);
+    dir.AddFile("a.txt", kMay2012, -1, "new a");  // the old name is taken again
+
+    const CliResult dry = RunCli({"undo", "--dry-run"});
+    EXPECT_EQ(dry.nStatus, 1);
+    EXPECT_TRUE(dir.Exists("2012.05.01_14.04.09.txt"));
+    const CliResult result = RunCli({"undo"});
+    EXPECT_EQ(result.nStatus, 1);
+    EXPECT_EQ(result.strOut, dry.strOut);
+    EXPECT_EQ(result.strErr, dry.strErr);
+    EXPECT_EQ(result.strOut, "2012.05.01_14.04.09.txt\tb.txt\n"
+                             "Rückgängig gemacht: 1 Dateien zurückgesetzt, 1 unverändert gelassen.\n");
+    EXPECT_EQ(result.strErr, "2012.05.01_14.03.09.txt: " + EncodeUtf8(kUndoOldNameTaken) + "\n");
+    EXPECT_TRUE(dir.Exists("b.txt"));
+    EXPECT_TRUE(dir.Exists("2012.05.01_14.03.09.txt"));
+}
+
 // ---- usage errors -----------------------------------------------------------------------
 
 struct UsageCase {
@@ -551,7 +643,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"correction", "05.03.2011 24:00:00", "05.03.2011 14:07:09"},
                   "kein gültiges Datum"},
         UsageCase{{"correction", "01.01.0099 00:00:00", "05.03.2011 14:07:09"},
-                  "kein gültiges Datum"}));
+                  "kein gültiges Datum"},
+        UsageCase{{"undo", "0"}, "nicht mit „0“"}, UsageCase{{"undo", "-1"}, "„-1“"},
+        UsageCase{{"undo", "4294967296"}, "nicht mit „4294967296“"},
+        UsageCase{{"undo", "99999999"}, "Den Lauf 99999999 verzeichnet das Journal nicht"},
+        UsageCase{{"undo", "1", "2"}, "Überzähliges Argument"},
+        UsageCase{{"undo", "--correction", "5"}, "gilt nicht für den Befehl undo"},
+        UsageCase{{"rename", "DIR", "--list"}, "gilt nicht für den Befehl rename"}));
 
 // ---- correction, version, help ----------------------------------------------------------
 
@@ -594,7 +692,8 @@ TEST(CliInfo, HelpShowsEveryCommandAndOptionWithAnExample)
     EXPECT_EQ(result.nStatus, 0);
     const std::vector<std::string> lines = Lines(result.strOut);
     for (const char* item : {"rename", "set-date", "correction", "--pattern", "--with-name",
-                             "--postfix", "--correction", "--dry-run", "--help", "--version"}) {
+                             "--postfix", "--correction", "--dry-run", "--help", "--version",
+                             "undo", "--list"}) {
         bool bExample = false;
         for (const std::string& line : lines)
             bExample = bExample || (line.find("  wandeltag-cli ") != std::string::npos &&

@@ -15,8 +15,10 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "core/Undo.h"
 #include "dialogs/RenameDialogLogic.h"
 #include "dialogs/SetDateDialogLogic.h"
+#include "dialogs/UndoLogic.h"
 #include "platform/OsLayer.h"
 #include "support/BrokenListing.h"
 
@@ -198,6 +200,14 @@ JobMessage Note(std::u16string text)
     return {std::move(text), MessageButtons::ok, MessageIcon::exclamation, false};
 }
 
+// The box that ends a run that changed files: it offers to take them back.
+JobMessage RunResult(std::u16string text)
+{
+    JobMessage message = Note(std::move(text));
+    message.strExtraButton = kUndoButton;
+    return message;
+}
+
 // Fails the rename of the names starting with "b" as access denied.
 struct FailingRenameOs : OsLayerWrapper {
     FailingRenameOs() : OsLayerWrapper(SystemOsLayer()) {}
@@ -358,7 +368,7 @@ TEST_F(JobDialogLogicTest, StartSavesFirstThenAsksAndRunsOnlyOnYes)
         EXPECT_EQ(Stored(u"Allg", u"MitDateiname"), u"0");
         std::vector<JobMessage> expected{Question(IDS_FRAGE_UMBENENNEN, files.Text())};
         if (c.bCloses) {
-            expected.push_back(Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
+            expected.push_back(RunResult(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1})));
             EXPECT_EQ(files.Names(), (std::set<std::string>{"2012.05.01_14.04.09.jpg"}));
         } else {
             EXPECT_EQ(files.Names(), (std::set<std::string>{"a.jpg"}));
@@ -442,7 +452,7 @@ TEST_F(JobDialogLogicTest, FailedRenameBoxNamesTheFileAndCanBeSilenced)
                                    m_os.ErrorOf(OsErrorKind::accessDenied, {}).strText);
     }
     EXPECT_EQ(m_view.m_messages[3],
-              Note(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1}) +
+              RunResult(FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1}) +
                    u"\nNicht umbenannt: 3"));
     EXPECT_EQ(m_files.Names(), (std::set<std::string>{"2012.05.01_14.03.09_a.jpg", "b1.jpg",
                                                       "b2.jpg", "b3.jpg"}));
@@ -464,7 +474,7 @@ TEST_F(JobDialogLogicTest, RenameRunTwiceSaysTheFilesKeptTheirNames)
         std::u16string expected = FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {1 - nRun});
         if (nRun == 1)
             expected += u"\n1 Dateien hatten ihren Namen schon und behalten ihn.";
-        EXPECT_EQ(view.m_messages[1], Note(expected));
+        EXPECT_EQ(view.m_messages[1], nRun == 0 ? RunResult(expected) : Note(expected));
     }
     EXPECT_EQ(m_files.Names(), std::set<std::string>{"2012.05.01_14.03.09.jpg"});
 }
@@ -492,9 +502,10 @@ TEST_F(JobDialogLogicTest, SetDatePreviewFollowsTheCorrectionAndYesWritesTheTime
 
     m_view.m_answers = {MessageAnswer::yes};
     EXPECT_TRUE(logic.OnStart());
-    EXPECT_EQ(m_view.m_messages, (std::vector<JobMessage>{
-                                     Question(IDS_FRAGE_DATUM, m_files.Text()),
-                                     Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
+    EXPECT_EQ(
+        m_view.m_messages,
+        (std::vector<JobMessage>{Question(IDS_FRAGE_DATUM, m_files.Text()),
+                                 RunResult(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 1}))}));
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31.jpg"), 1348652911);  // 09:48:31
     EXPECT_EQ(m_files.LocalModTime("Thumbs.db"), kOldLocal);
 }
@@ -539,7 +550,8 @@ TEST_F(JobDialogLogicTest, SetDateStopBoxCanLetTheRunGoOn)
     ASSERT_EQ(m_view.m_messages.size(), 3u);
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
     EXPECT_NE(m_view.m_messages[1].strText.find(u"31_b1.jpg"), std::u16string::npos);
-    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 2})));
+    EXPECT_EQ(m_view.m_messages[2],
+              RunResult(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 2})));
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31_c.jpg"), 1348649311);  // 08:48:31
     EXPECT_EQ(m_files.LocalModTime("2012.09.26_08.48.31_b2.jpg"), kOldLocal);
 }
@@ -563,7 +575,8 @@ TEST_F(JobDialogLogicTest, IncompleteListingInTheCountLineOrInAStopBoxBeforeTheR
     ASSERT_EQ(m_view.m_messages.size(), 3u);
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
     EXPECT_NE(m_view.m_messages[1].strText.find(m_files.Text()), std::u16string::npos);
-    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 0})));
+    EXPECT_EQ(m_view.m_messages[2],
+              RunResult(FormatText(LoadStringText(IDS_FERTIG_DATUM), {1, 0})));
 }
 
 TEST_F(JobDialogLogicTest, CalculatorResultGoesIntoTheFieldWithOneRebuild)
@@ -611,6 +624,66 @@ TEST_F(JobDialogLogicTest, PickedFolderReplacesTheDirectoryWithOneRebuild)
     EXPECT_EQ(m_view.m_nPasses, 2);
     EXPECT_EQ(m_view.Text(JobControl::directory), m_files.Text());
     EXPECT_EQ(m_view.Column(0), std::vector<std::u16string>{u"a.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// "Rückgängig machen" in the result box takes the run back at once and reports it; the mode
+// selection's choice then finds that undo as the last run, shows it and asks, and No changes
+// nothing. A run that changed nothing offers no undo.
+TEST_F(JobDialogLogicTest, ResultBoxAndModeSelectionTakeRunsBack)
+{
+    m_files.AddFile("a.jpg", kMayLocal);
+    m_files.AddFile("b.jpg", kOldLocal);
+    WriteProfileString(m_os, u"Allg", u"Verz", m_files.Text());
+    RenameDialogLogic logic(m_os, m_view);
+    logic.OnInit();
+    const std::set<std::string> before = m_files.Names();
+    m_view.m_answers = {MessageAnswer::yes, MessageAnswer::extra};
+    EXPECT_TRUE(logic.OnStart());
+    ASSERT_EQ(m_view.m_messages.size(), 3u);
+    EXPECT_EQ(m_view.m_messages[1].strExtraButton, kUndoButton);
+    EXPECT_EQ(m_view.m_messages[2], Note(FormatText(kUndoDoneFormat, {2, 0})));
+    EXPECT_EQ(m_files.Names(), before);
+
+    // The last run is now that undo: Yes renames the files once more.
+    std::vector<JobMessage> shown;
+    std::deque<MessageAnswer> answers = {MessageAnswer::no, MessageAnswer::yes};
+    auto show = [&](const JobMessage& message) {
+        shown.push_back(message);
+        if (message.buttons == MessageButtons::ok)
+            return MessageAnswer::ok;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    };
+    OfferUndoOfLastRun(m_os, show);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons, MessageButtons::yesNo);
+    EXPECT_TRUE(shown[0].bDefaultNo);
+    for (const std::u16string& part : {m_files.Text(), std::u16string(u"Geänderte Dateien: 2")})
+        EXPECT_NE(shown[0].strText.find(part), std::u16string::npos)
+            << EncodeUtf8(shown[0].strText);
+    EXPECT_EQ(m_files.Names(), before);
+    OfferUndoOfLastRun(m_os, show);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], Note(FormatText(kUndoDoneFormat, {2, 0})));
+    const std::set<std::string> again = m_files.Names();
+    EXPECT_EQ(again.size(), 2u);
+    EXPECT_FALSE(again.count("a.jpg") || again.count("b.jpg"));
+
+    // A run that changes nothing leaves no journal and offers nothing to take back.
+    m_view.m_messages.clear();
+    DiskDir empty;
+    WriteProfileString(m_os, u"Allg", u"Verz", empty.Text());
+    RenameDialogLogic idle(m_os, m_view);
+    idle.OnInit();
+    m_view.m_answers = {MessageAnswer::yes};
+    EXPECT_TRUE(idle.OnStart());
+    ASSERT_EQ(m_view.m_messages.size(), 2u);
+    EXPECT_EQ(m_view.m_messages[1].strExtraButton, u"");
 }
 
 }  // namespace

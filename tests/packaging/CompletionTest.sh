@@ -16,7 +16,9 @@ cd "$work" || exit 1
 # wandeltag-cli as shell words, the last one being completed (with "=" a word of its own,
 # as bash splits "--pattern=").
 cases=(
-  '--help|--version|-h|correction|rename|set-date :: ""'
+  '--help|--version|-h|correction|rename|set-date|undo :: ""'
+  '--|--dry-run|--help|--list|--version :: undo --'
+  '--|--dry-run|--help|--version :: undo --list -'
   'set-date :: se'
   '--|--correction|--dry-run|--help|--pattern|--postfix|--version|--with-name :: rename --'
   '--|--correction|--dry-run|--help|--version :: set-date --'

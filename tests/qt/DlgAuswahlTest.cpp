@@ -9,15 +9,17 @@
 #include <QTest>
 #include <QTranslator>
 
+#include "core/Journal.h"
+#include "core/Profile.h"
+#include "core/RenameJob.h"
+#include "platform/OsLayer.h"
 #include "qt/AboutDlg.h"
 #include "qt/DlgAuswahl.h"
+#include "qt/DlgTagwandel.h"
 #include "qt/WandeltagApp.h"
-#include "core/Profile.h"
-#include "platform/OsLayer.h"
+#include "qt/WandeltagDlg.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
-#include "qt/DlgTagwandel.h"
-#include "qt/WandeltagDlg.h"
 
 namespace {
 QRadioButton* Radio(QWidget* pDlg, const char* pszName)
@@ -45,12 +47,12 @@ private slots:
         bool bChecked1021 = false;
         AnswerNextModal([&](QWidget* pModal) {
             strTitle = pModal->windowTitle();
-            radios << Radio(pModal, "radio1021")->text() << Radio(pModal, "radio1022")->text();
+            radios << Radio(pModal, "radio1021")->text() << Radio(pModal, "radio1022")->text()
+                   << Radio(pModal, "radioUndo")->text();
             bChecked1021 = Radio(pModal, "radio1021")->isChecked();
             // Tab order from the first radio: OK, then Abbrechen.
             QWidget* pNext = Radio(pModal, "radio1021")->nextInFocusChain();
-            while (pNext && !qobject_cast<QPushButton*>(pNext))
-                pNext = pNext->nextInFocusChain();
+            while (pNext && !qobject_cast<QPushButton*>(pNext)) pNext = pNext->nextInFocusChain();
             for (int i = 0; i < 2 && pNext; ++i) {
                 buttons << static_cast<QPushButton*>(pNext)->text();
                 pNext = pNext->nextInFocusChain();
@@ -63,6 +65,7 @@ private slots:
                  QStringLiteral("Aus dem Dateiänderungsdatum einen neuen Dateinamen bilden"));
         QCOMPARE(radios.value(1), QStringLiteral("Aus dem Dateinamen ein Datum bilden und als\n"
                                                  "Änderungsdatum in die Datei schreiben"));
+        QCOMPARE(radios.value(2), QStringLiteral("Letzten Lauf rückgängig machen"));
         QVERIFY(bChecked1021);
         QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
         // The icon really loads (resource registered, scalable image readable) at both ends
@@ -116,11 +119,61 @@ private slots:
             static_cast<QDialog*>(pModal)->reject();
         });
         QCOMPARE(dlg.DoModal(), int(IDCANCEL));
-        const QString strExpected = nChoice == 0 ? QStringLiteral("CWandeltagDlg")
-                                                 : QStringLiteral("CDlgTagwandel");
+        const QString strExpected =
+            nChoice == 0 ? QStringLiteral("CWandeltagDlg") : QStringLiteral("CDlgTagwandel");
         QCOMPARE(opened, (QStringList{strExpected, strExpected}));
         QVERIFY(bStillOpenAfterJob);
         QCOMPARE(nChoiceAfterJob, nChoice);
+    }
+
+    // The third choice, reached by keyboard: without a journalled run it says so; with one it
+    // shows the run and asks, No (the default) leaves the files, Yes takes the run back.
+    void undoChoiceShowsTheLastRunAndAsksFirst()
+    {
+        TempDir files;
+        files.AddFile("IMG_0001.JPG", 1335880989);
+        CDlgAuswahl dlg(SystemOsLayer());
+        auto chooseUndo = [&](QList<QMessageBox::StandardButton> answers) {
+            MessageBoxAnswerer answerer(answers);
+            AnswerNextModal([&](QWidget* pModal) {
+                Radio(pModal, "radio1021")->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QVERIFY(Radio(pModal, "radioUndo")->isChecked());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                static_cast<QDialog*>(pModal)->reject();
+            });
+            dlg.DoModal();
+            return std::make_pair(answerer.m_texts, answerer.m_defaults);
+        };
+
+        QCOMPARE(chooseUndo({QMessageBox::Ok}).first,
+                 (QStringList{QStringLiteral("Es ist kein Lauf verzeichnet, der rückgängig "
+                                             "gemacht werden kann.")}));
+
+        {
+            std::unique_ptr<RunJournal> journal =
+                StartRunJournal(SystemOsLayer(), JournalJob::rename, files.PathU16());
+            QVERIFY(journal);
+            struct : RenameJobSink {
+            } sink;
+            QCOMPARE(ProcessRenameJob(SystemOsLayer(), files.PathU16(), NameOptions{}, JobMode::run,
+                                      sink, journal.get())
+                         .nRenamed,
+                     size_t(1));
+        }
+        const auto [asked, defaults] = chooseUndo({QMessageBox::No});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QString::fromStdString(files.Path())), qPrintable(asked[0]));
+        QVERIFY(asked[0].contains(QStringLiteral("Geänderte Dateien: 1")));
+        QCOMPARE(defaults.value(0), QMessageBox::No);
+        QVERIFY(!files.Exists("IMG_0001.JPG"));
+
+        const QStringList done = chooseUndo({QMessageBox::Yes, QMessageBox::Ok}).first;
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(done[1], QStringLiteral("Rückgängig gemacht: 1 Dateien zurückgesetzt, 0 "
+                                         "unverändert gelassen."));
+        QVERIFY(files.Exists("IMG_0001.JPG"));
     }
 
     void waysOut_data()
@@ -152,8 +205,7 @@ private slots:
         QString strOpened;
         AnswerNextModal([&](QWidget* pModal) {
             auto* pDlg = static_cast<CDlgAuswahl*>(pModal);
-            for (QAction* pAction : pDlg->ContextMenu()->actions())
-                items << pAction->text();
+            for (QAction* pAction : pDlg->ContextMenu()->actions()) items << pAction->text();
             AnswerNextModal(
                 [&](QWidget* pAbout) {
                     strOpened = QString::fromLatin1(pAbout->metaObject()->className());
