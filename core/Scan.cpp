@@ -34,6 +34,7 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_bReadOnly = entry.bReadOnly;
         record.m_bLink = entry.bLink;
         record.m_nTimeError = entry.nTimeError;
+        record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
         FILETIME ft;
         if (!entry.bTimeValid || !FileTimeFromUnix(entry.nModSeconds, entry.nModNanoseconds, ft) ||
             !record.m_dtModified.FromFileTime(ft, nOffset))

@@ -56,6 +56,9 @@ struct RescureData {
     bool m_bReadOnly = false;  // the listing's DirEntry::bReadOnly
     bool m_bLink = false;      // the listing's DirEntry::bLink
     int32_t m_nTimeError = 0;  // the listing's DirEntry::nTimeError
+    // The modification time as listed, whole seconds since 1970 UTC; INT64_MIN when it could
+    // not be read. What a run's journal records as the time to go back to.
+    int64_t m_nModSeconds = INT64_MIN;
 
     std::u16string FullPath() const { return m_strPath + m_strName; }
 };

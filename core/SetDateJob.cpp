@@ -53,11 +53,8 @@ std::u16string_view ShortReason(const OsError& error)
 // stays invalid: this job reads its dates from the names and never shows a file's time. Converting
 // the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
 // files.
-//
-// pOldTimes, when given, receives each record's modification time as listed (INT64_MIN when it
-// could not be read), for the journal.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                  RescureDataArray& records, std::vector<int64_t>* pOldTimes)
+                  RescureDataArray& records)
 {
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
@@ -72,9 +69,8 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         record.m_bReadOnly = entry.bReadOnly;
         record.m_bLink = entry.bLink;
         record.m_nTimeError = entry.nTimeError;
+        record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
         records.Add(std::move(record));
-        if (pOldTimes)
-            pOldTimes->push_back(entry.bTimeValid ? entry.nModSeconds : INT64_MIN);
     });
     records.SortByName();
     return error;
@@ -107,14 +103,12 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
 {
     SetDateResult result;
     RescureDataArray records;
-    std::vector<int64_t> oldTimes;  // with a journal: the times as listed, for its records
     // One open directory for the whole pass: the listing and every write.
     ScopedDirectory directory(os, dir);
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
     if (result.scan.bOpened)
-        result.scan.error = ListFiles(os, directory.Handle(), dir, records,
-                                      mode == JobMode::run && pJournal ? &oldTimes : nullptr);
+        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
@@ -241,7 +235,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             continue;
         }
         const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
-        if (pJournal && !pJournal->BeforeSetTime(record.m_strName, oldTimes[i], nNewTime)) {
+        if (pJournal && !pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, nNewTime)) {
             // Nothing more can be recorded, so nothing more is changed, whatever the user
             // chose for further failures.
             result.bStopped = true;
