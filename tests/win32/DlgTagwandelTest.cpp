@@ -131,6 +131,31 @@ TEST_F(DlgTagwandelTest, StartThenYesWritesTheTimesReportsAndCloses)
     EXPECT_EQ(m_folder.LocalModTime("Thumbs.db"), LocalSeconds(2000, 1, 1, 12, 0, 0));
 }
 
+TEST_F(DlgTagwandelTest, RunModallyEnterRightAfterOpeningAsksFirst)
+{
+    const HWND hParent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+    CDlgTagwandel dlg(SystemOsLayer(), hParent);
+    ModalDriver driver(hParent);
+    HWND hDlg = nullptr;
+    driver.Then([&](HWND hWnd) {
+        hDlg = hWnd;
+        EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, IDOK));
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    driver.Then([&](HWND hBox) {
+        Press(hBox, IDNO);
+        Press(hDlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    DestroyWindow(hParent);
+
+    ASSERT_EQ(driver.m_boxes.size(), 2u);
+    EXPECT_EQ(driver.m_boxes[1].strText,
+              FormatText(LoadStringText(IDS_FRAGE_DATUM), {m_folder.Text()}));
+    EXPECT_EQ(m_folder.LocalModTime("2012.09.26_08.48.31.jpg"), LocalSeconds(2000, 1, 1, 12, 0, 0));
+}
+
 TEST_F(DlgTagwandelTest, StartThenNoChangesNothingAndSavesTheDirectory)
 {
     m_folder.Store(u"Tagwandel", u"Verz", u"");

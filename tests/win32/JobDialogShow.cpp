@@ -2,10 +2,10 @@
 // be looked at or photographed under Wine and Xvfb (inside a Wine desktop, which draws the
 // title bar that a bare X server has no window manager for):
 //
-//   LC_ALL=de_DE.UTF-8 wine64 explorer /desktop=shots,1000x700 JobDialogShow.exe \
-//       rename|setdate|calculator [seconds]
+//   LC_ALL=de_DE.UTF-8 wine64 explorer /desktop=shots,1000x700 JobDialogShow.exe rename
 //
-// (The locale gives the date pickers the German formats a German system shows.)
+// The last argument may be setdate or calculator instead, followed by the seconds to stay.
+// The locale gives the date pickers the German formats a German system shows.
 // Prints the dialog's screen rectangle ("WxH+X+Y", for `import -window root -crop`), then
 // runs its messages for the given seconds (default 5) and ends.
 #include <chrono>

@@ -201,6 +201,33 @@ TEST_F(WandeltagDlgTest, StartThenNoRenamesNothingAndSavesTheSettings)
     EXPECT_EQ(GetProfileString(SystemOsLayer(), u"Allg", u"PostFix"), u"_x");
 }
 
+TEST_F(WandeltagDlgTest, RunModallyEnterInTheDirectoryFieldAsksAndEscapeCloses)
+{
+    const HWND hParent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+    CWandeltagDlg dlg(SystemOsLayer(), hParent);
+    ModalDriver driver(hParent);
+    HWND hDlg = nullptr;
+    driver.Then([&](HWND hWnd) {
+        hDlg = hWnd;
+        // The focus is in the directory field; Enter there presses Start.
+        EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, IDC_VERZEICHNIS));
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    driver.Then([&](HWND hBox) {
+        Press(hBox, IDNO);
+        PostMessageW(GetDlgItem(hDlg, IDC_VERZEICHNIS), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    DestroyWindow(hParent);
+
+    ASSERT_EQ(driver.m_boxes.size(), 2u);
+    EXPECT_EQ(Utf8(driver.m_boxes[0].strCaption), "Dateiname aus Filedatum bilden");
+    EXPECT_EQ(driver.m_boxes[1].strText,
+              FormatText(LoadStringText(IDS_FRAGE_UMBENENNEN), {m_folder.Text()}));
+    EXPECT_EQ(m_folder.Names(), (std::set<std::string>{"a.jpg", "b.txt"}));
+}
+
 TEST_F(WandeltagDlgTest, StartThenYesRenamesReportsAndCloses)
 {
     // Two files with one time: the second in listing order gets the counter.

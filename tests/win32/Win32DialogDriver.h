@@ -281,8 +281,8 @@ inline void Press(HWND hBox, int nId)
                  reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
 }
 
-// While it lives, a timer looks for new dialogs and boxes owned by the watched window and
-// hands each to the next handler; a window without a handler left gets its default button
+// While it lives, a timer looks for new dialogs and boxes owned by the watched window (or by
+// a window it handed out before) and hands each to the next handler; a window without a handler left gets its default button
 // pressed (No for the confirmations). Every box is read first (m_boxes).
 class ModalDriver {
 public:
@@ -318,8 +318,10 @@ private:
         auto* pThis = reinterpret_cast<ModalDriver*>(lParam);
         wchar_t szClass[16] = {};
         GetClassNameW(hWnd, szClass, 16);
-        if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 &&
-            GetWindow(hWnd, GW_OWNER) == pThis->m_hOwner && hWnd != pThis->m_hLast) {
+        const HWND hOwner = GetWindow(hWnd, GW_OWNER);
+        const bool bOwned = hOwner == pThis->m_hOwner || pThis->m_handled.count(hOwner);
+        if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 && bOwned &&
+            !pThis->m_handled.count(hWnd)) {
             pThis->m_hFound = hWnd;
             return FALSE;
         }
@@ -329,15 +331,15 @@ private:
     {
         if (m_bBusy)
             return;
-        if (m_hLast && !IsWindow(m_hLast))
-            m_hLast = nullptr;
+        std::erase_if(m_handled, [](HWND hWnd) { return !IsWindow(hWnd); });
         m_hFound = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), &ModalDriver::FindOwned,
                           reinterpret_cast<LPARAM>(this));
         if (!m_hFound)
             return;
-        // A box that has not closed yet is not handled twice.
-        m_hLast = m_hFound;
+        // A box that has not closed yet is not handled twice; the boxes it owns are watched
+        // too.
+        m_handled.insert(m_hFound);
         m_bBusy = true;
         m_boxes.push_back(ReadBox(m_hFound));
         if (m_handlers.empty()) {
@@ -355,7 +357,7 @@ private:
     UINT_PTR m_nTimer = 0;
     std::deque<std::function<void(HWND)>> m_handlers;
     HWND m_hFound = nullptr;
-    HWND m_hLast = nullptr;
+    std::set<HWND> m_handled;  // the windows handed out that are still open
     bool m_bBusy = false;
     static inline ModalDriver* s_pCurrent = nullptr;
 };
