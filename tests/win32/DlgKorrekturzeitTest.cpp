@@ -38,11 +38,7 @@ TEST_F(DlgKorrekturzeitTest, TemplateControlsInOrderWithTheirTextsAndSizes)
 {
     const HWND hDlg = Open(true);
     EXPECT_EQ(Utf8(Text(hDlg)), "Berechnen der Korrekturzeit in Sekunden");
-    RECT client{};
-    GetClientRect(hDlg, &client);
-    const RECT size = DialogUnits(hDlg, 0, 0, 316, 146);
-    EXPECT_EQ(client.right, size.right);
-    EXPECT_EQ(client.bottom, size.bottom);
+    ExpectClientSize(hDlg, 316, 146);
 
     const LONG nDate = DTS_SHORTDATECENTURYFORMAT | DTS_RIGHTALIGN | WS_TABSTOP;
     const LONG nTime = DTS_TIMEFORMAT | DTS_RIGHTALIGN | WS_TABSTOP;

@@ -59,11 +59,7 @@ TEST_F(DlgTagwandelTest, TemplateControlsInOrderWithTheirTextsAndSizes)
 {
     const HWND hDlg = Open();
     EXPECT_EQ(Utf8(Text(hDlg)), "Filedatum aus Dateiname bilden");
-    RECT client{};
-    GetClientRect(hDlg, &client);
-    const RECT size = DialogUnits(hDlg, 0, 0, 437, 282);
-    EXPECT_EQ(client.right, size.right);
-    EXPECT_EQ(client.bottom, size.bottom);
+    ExpectClientSize(hDlg, 437, 282);
     EXPECT_EQ(GetWindowLongPtrW(hDlg, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
 
     ExpectControls(
@@ -133,10 +129,9 @@ TEST_F(DlgTagwandelTest, StartThenYesWritesTheTimesReportsAndCloses)
 
 TEST_F(DlgTagwandelTest, RunModallyEnterRightAfterOpeningAsksFirst)
 {
-    const HWND hParent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                         nullptr, GetModuleHandleW(nullptr), nullptr);
-    CDlgTagwandel dlg(SystemOsLayer(), hParent);
-    ModalDriver driver(hParent);
+    const OwnerWindow owner;
+    CDlgTagwandel dlg(SystemOsLayer(), owner.Handle());
+    ModalDriver driver(owner.Handle());
     HWND hDlg = nullptr;
     driver.Then([&](HWND hWnd) {
         hDlg = hWnd;
@@ -148,7 +143,6 @@ TEST_F(DlgTagwandelTest, RunModallyEnterRightAfterOpeningAsksFirst)
         Press(hDlg, IDCANCEL);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    DestroyWindow(hParent);
 
     ASSERT_EQ(driver.m_boxes.size(), 2u);
     EXPECT_EQ(driver.m_boxes[1].strText,

@@ -8,15 +8,8 @@ namespace {
 
 class JobMessageTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_hOwner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(m_hOwner, nullptr);
-    }
-    void TearDown() override { DestroyWindow(m_hOwner); }
-
-    HWND m_hOwner = nullptr;
+    const OwnerWindow m_owner;
+    const HWND m_hOwner = m_owner.Handle();
 };
 
 // The id of the box's button that reads text; 0 when there is none.

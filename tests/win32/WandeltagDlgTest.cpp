@@ -60,11 +60,7 @@ TEST_F(WandeltagDlgTest, TemplateControlsInOrderWithTheirTextsAndSizes)
 {
     const HWND hDlg = Open();
     EXPECT_EQ(Utf8(Text(hDlg)), "Dateiname aus Filedatum bilden");
-    RECT client{};
-    GetClientRect(hDlg, &client);
-    const RECT size = DialogUnits(hDlg, 0, 0, 462, 301);
-    EXPECT_EQ(client.right, size.right);
-    EXPECT_EQ(client.bottom, size.bottom);
+    ExpectClientSize(hDlg, 462, 301);
     const LONG nStyle = static_cast<LONG>(GetWindowLongPtrW(hDlg, GWL_STYLE));
     EXPECT_EQ(nStyle & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME), WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     EXPECT_EQ(nStyle & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
@@ -203,10 +199,9 @@ TEST_F(WandeltagDlgTest, StartThenNoRenamesNothingAndSavesTheSettings)
 
 TEST_F(WandeltagDlgTest, RunModallyEnterInTheDirectoryFieldAsksAndEscapeCloses)
 {
-    const HWND hParent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                         nullptr, GetModuleHandleW(nullptr), nullptr);
-    CWandeltagDlg dlg(SystemOsLayer(), hParent);
-    ModalDriver driver(hParent);
+    const OwnerWindow owner;
+    CWandeltagDlg dlg(SystemOsLayer(), owner.Handle());
+    ModalDriver driver(owner.Handle());
     HWND hDlg = nullptr;
     driver.Then([&](HWND hWnd) {
         hDlg = hWnd;
@@ -219,7 +214,6 @@ TEST_F(WandeltagDlgTest, RunModallyEnterInTheDirectoryFieldAsksAndEscapeCloses)
         PostMessageW(GetDlgItem(hDlg, IDC_VERZEICHNIS), WM_KEYDOWN, VK_ESCAPE, 0);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    DestroyWindow(hParent);
 
     ASSERT_EQ(driver.m_boxes.size(), 2u);
     EXPECT_EQ(Utf8(driver.m_boxes[0].strCaption), "Dateiname aus Filedatum bilden");

@@ -224,6 +224,34 @@ inline void ExpectControls(HWND hDlg, const std::vector<TemplateControl>& expect
     EXPECT_EQ(hChild, nullptr) << "more controls than expected";
 }
 
+// The dialog's client area is the template's size in dialog units.
+inline void ExpectClientSize(HWND hDlg, int cx, int cy)
+{
+    RECT client{};
+    GetClientRect(hDlg, &client);
+    const RECT size = DialogUnits(hDlg, 0, 0, cx, cy);
+    EXPECT_EQ(client.right, size.right);
+    EXPECT_EQ(client.bottom, size.bottom);
+}
+
+// A hidden top-level window that owns the dialogs and boxes of a test.
+class OwnerWindow {
+public:
+    OwnerWindow()
+        : m_hWnd(CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    ~OwnerWindow() { DestroyWindow(m_hWnd); }
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
+
+    HWND Handle() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd;
+};
+
 // The tab order from the first tab stop: the ids GetNextDlgTabItem visits until it comes
 // back to the first.
 inline std::vector<int> TabOrder(HWND hDlg)
