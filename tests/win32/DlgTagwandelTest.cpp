@@ -150,6 +150,40 @@ TEST_F(DlgTagwandelTest, RunModallyEnterRightAfterOpeningAsksFirst)
     EXPECT_EQ(m_folder.LocalModTime("2012.09.26_08.48.31.jpg"), LocalSeconds(2000, 1, 1, 12, 0, 0));
 }
 
+// Another program holds the dated file open.
+struct HeldFileOs : OsLayerWrapper {
+    using OsLayerWrapper::OsLayerWrapper;
+    OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                int64_t nUtcSeconds) override
+    {
+        if (name == u"2012.09.26_08.48.31.jpg")
+            return m_target.ErrorOf(OsErrorKind::sharingViolation,
+                                    dir.strPath + u"\\" + std::u16string(name));
+        return m_target.SetModificationTime(dir, name, nUtcSeconds);
+    }
+};
+
+TEST_F(DlgTagwandelTest, AWriteThatFailsEndsTheRunWithAStopBoxAndTheDialogStaysOpen)
+{
+    HeldFileOs os(SystemOsLayer());
+    m_pDlg = std::make_unique<CDlgTagwandel>(os);
+    const HWND hDlg = m_pDlg->Create();
+    ASSERT_NE(hDlg, nullptr);
+    ModalDriver driver(hDlg);
+    driver.Answer(IDYES);
+    Click(hDlg, IDOK);
+
+    // No result message follows the stop box.
+    ASSERT_EQ(driver.m_boxes.size(), 2u);
+    EXPECT_NE(driver.m_boxes[1].strText.find(u"2012.09.26_08.48.31.jpg"), std::u16string::npos)
+        << Utf8(driver.m_boxes[1].strText);
+    EXPECT_EQ(driver.m_boxes[1].hIcon, LoadIconW(nullptr, IDI_HAND));
+    EXPECT_TRUE(IsWindow(hDlg));
+    EXPECT_TRUE(ListRows(GetDlgItem(hDlg, IDC_LIST)).empty());
+    EXPECT_EQ(ItemText(hDlg, IDC_STATIC_BEISPIEL),
+              FormatText(LoadStringText(IDS_DATEIEN_GEFUNDEN), {int64_t{3}}));
+}
+
 TEST_F(DlgTagwandelTest, StartThenNoChangesNothingAndSavesTheDirectory)
 {
     m_folder.Store(u"Tagwandel", u"Verz", u"");

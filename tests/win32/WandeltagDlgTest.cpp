@@ -170,8 +170,12 @@ TEST_F(WandeltagDlgTest, PreviewOfTheFolderFollowsEveryInput)
     Type(hDlg, IDC_VERZEICHNIS, u"");
     EXPECT_TRUE(Rows(hDlg).empty());
     EXPECT_EQ(ItemText(hDlg, IDC_STATIC_BEISPIEL), u"");
+    // Names beyond ASCII come through as they are.
+    m_folder.AddFile("Übersicht ß.jpg", kOldLocal);
     Type(hDlg, IDC_VERZEICHNIS, m_folder.Text());
-    EXPECT_EQ(Rows(hDlg).size(), 2u);
+    EXPECT_EQ(Rows(hDlg).at(2), (std::vector<std::u16string>{u"01.01.2000 12:00:00",
+                                                            u"Übersicht ß.jpg",
+                                                            u"20000101120012_Übersicht ß_Urlaub.jpg"}));
 }
 
 TEST_F(WandeltagDlgTest, StartThenNoRenamesNothingAndSavesTheSettings)
