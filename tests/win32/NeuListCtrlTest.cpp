@@ -1,7 +1,5 @@
 // The preview list on a real list view: column widths from the texts, rows as added, a large
 // fill at once, and clicks reaching the parent first.
-#include <chrono>
-
 #include "tests/win32/Win32DialogDriver.h"
 #include "win32/DialogWindow.h"
 #include "win32/NeuListCtrl.h"
@@ -104,7 +102,6 @@ TEST_F(NeuListCtrlTest, LargeFillShowsAllRowsAtOnceWithTheWidthsOfSingleAdds)
 {
     constexpr int kRows = 100000;
     m_list.SetColumns({u"Dateiname", u"gebildetes Änderungsdatum", u"Status"});
-    const auto start = std::chrono::steady_clock::now();
     m_list.BeginFill();
     for (int i = 0; i < kRows; ++i) {
         const std::u16string name = U16("IMG_" + std::to_string(i) + (i == 4711 ? "_mit_langem_Namen.jpg" : ".jpg"));
@@ -113,9 +110,6 @@ TEST_F(NeuListCtrlTest, LargeFillShowsAllRowsAtOnceWithTheWidthsOfSingleAdds)
     // Nothing reaches the control before the fill ends.
     EXPECT_EQ(SendMessageW(m_hList, LVM_GETITEMCOUNT, 0, 0), 0);
     m_list.EndFill();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    RecordProperty("fill_ms", static_cast<int>(
-                                  std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 
     EXPECT_EQ(SendMessageW(m_hList, LVM_GETITEMCOUNT, 0, 0), kRows);
     EXPECT_EQ(Width(0), Measured(L"IMG_4711_mit_langem_Namen.jpg"));
