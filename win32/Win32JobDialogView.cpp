@@ -1,0 +1,402 @@
+// The Win32 job dialogs' controls for the dialog logic.
+#include "win32/Win32JobDialogView.h"
+
+#include <shobjidl.h>
+
+#include <memory>
+
+#include "win32/DlgKorrekturzeit.h"
+#include "win32/JobResource.h"
+
+namespace {
+
+const wchar_t* Wide(const std::u16string& text)
+{
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::u16string FromWide(const wchar_t* text)
+{
+    return reinterpret_cast<const char16_t*>(text);
+}
+
+// Holds a counter up while the view changes a control itself.
+class SettingText {
+public:
+    explicit SettingText(int& nCounter) : m_nCounter(nCounter) { ++m_nCounter; }
+    ~SettingText() { --m_nCounter; }
+
+private:
+    int& m_nCounter;
+};
+
+// The second button of an OK box that has one.
+constexpr int kExtraButtonId = 100;
+
+// When the system has no task dialog: a Yes/No box whose buttons read OK and the extra text.
+// Escape does not close it, so it can never answer the extra button by accident.
+thread_local const std::u16string* t_pExtraText = nullptr;
+thread_local HHOOK t_hRenameHook = nullptr;
+
+LRESULT CALLBACK RenameButtonsHook(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_ACTIVATE && t_pExtraText) {
+        const HWND hBox = reinterpret_cast<HWND>(wParam);
+        SetDlgItemTextW(hBox, IDYES, L"OK");
+        SetDlgItemTextW(hBox, IDNO, Wide(*t_pExtraText));
+        t_pExtraText = nullptr;
+    }
+    return CallNextHookEx(t_hRenameHook, nCode, wParam, lParam);
+}
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+TaskDialogIndirectFn TaskDialogFunction()
+{
+    const HMODULE hModule = GetModuleHandleW(L"comctl32.dll");
+    return hModule ? reinterpret_cast<TaskDialogIndirectFn>(
+                         reinterpret_cast<void*>(GetProcAddress(hModule, "TaskDialogIndirect")))
+                   : nullptr;
+}
+
+MessageAnswer ShowWithExtraButton(HWND hOwner, const JobMessage& message,
+                                  const std::wstring& strCaption)
+{
+    if (const TaskDialogIndirectFn pTaskDialog = TaskDialogFunction()) {
+        const TASKDIALOG_BUTTON extra{kExtraButtonId, Wide(message.strExtraButton)};
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof(config);
+        config.hwndParent = hOwner;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+        config.dwCommonButtons = TDCBF_OK_BUTTON;
+        config.pszWindowTitle = strCaption.c_str();
+        config.pszMainIcon =
+            message.icon == MessageIcon::stop ? TD_ERROR_ICON : TD_WARNING_ICON;
+        config.pszContent = Wide(message.strText);
+        config.cButtons = 1;
+        config.pButtons = &extra;
+        config.nDefaultButton = IDOK;
+        int nButton = 0;
+        if (SUCCEEDED(pTaskDialog(&config, &nButton, nullptr, nullptr)))
+            return nButton == kExtraButtonId ? MessageAnswer::extra : MessageAnswer::ok;
+    }
+    const UINT nIcon = message.icon == MessageIcon::stop ? MB_ICONSTOP : MB_ICONEXCLAMATION;
+    t_pExtraText = &message.strExtraButton;
+    t_hRenameHook = SetWindowsHookExW(WH_CBT, &RenameButtonsHook, nullptr, GetCurrentThreadId());
+    const int nAnswer =
+        MessageBoxW(hOwner, Wide(message.strText), strCaption.c_str(), MB_YESNO | nIcon);
+    UnhookWindowsHookEx(t_hRenameHook);
+    t_hRenameHook = nullptr;
+    t_pExtraText = nullptr;
+    return nAnswer == IDNO ? MessageAnswer::extra : MessageAnswer::ok;
+}
+
+// The folder button inside a directory field.
+constexpr int kBrowseButtonId = 1;
+
+struct BrowseEditData {
+    std::function<void()> onBrowse;
+    HWND hButton = nullptr;
+};
+
+void PlaceBrowseButton(HWND hEdit, const BrowseEditData& data)
+{
+    RECT client{};
+    GetClientRect(hEdit, &client);
+    const int nHeight = client.bottom - client.top;
+    const int nWidth = nHeight + nHeight / 2;
+    MoveWindow(data.hButton, client.right - nWidth, 0, nWidth, nHeight, TRUE);
+    SendMessageW(hEdit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, nWidth + 2));
+}
+
+LRESULT CALLBACK BrowseEditProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR nId, DWORD_PTR pData)
+{
+    auto* pBrowse = reinterpret_cast<BrowseEditData*>(pData);
+    switch (nMsg) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kBrowseButtonId && HIWORD(wParam) == BN_CLICKED) {
+                SetFocus(hWnd);
+                pBrowse->onBrowse();
+                return 0;
+            }
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_F4) {
+                pBrowse->onBrowse();
+                return 0;
+            }
+            break;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_DOWN) {
+                pBrowse->onBrowse();
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            PlaceBrowseButton(hWnd, *pBrowse);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(hWnd, &BrowseEditProc, nId);
+            delete pBrowse;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hWnd, nMsg, wParam, lParam);
+}
+
+// Releases a COM interface when it goes out of scope.
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr()
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+}  // namespace
+
+void Win32JobDialogView::Attach(HWND hDlg)
+{
+    m_hDlg = hDlg;
+    m_list.Attach(GetDlgItem(hDlg, IDC_LIST));
+    if (!m_pickFolder)
+        m_pickFolder = &PickFolderWithShell;
+}
+
+HWND Win32JobDialogView::Control(JobControl control) const
+{
+    switch (control) {
+        case JobControl::directory:
+            return GetDlgItem(m_hDlg, IDC_VERZEICHNIS);
+        case JobControl::pattern:
+            return GetDlgItem(m_hDlg, IDC_FORMAT);
+        case JobControl::withName:
+            return GetDlgItem(m_hDlg, IDC_MITDATEINAME);
+        case JobControl::postFix:
+            return GetDlgItem(m_hDlg, IDC_POSTFIX);
+        case JobControl::countLine:
+            return GetDlgItem(m_hDlg, IDC_STATIC_BEISPIEL);
+        case JobControl::correction:
+            return GetDlgItem(m_hDlg, IDC_KORREKTUR);
+    }
+    return nullptr;
+}
+
+std::u16string Win32JobDialogView::ControlText(JobControl control) const
+{
+    return WindowText(Control(control));
+}
+
+void Win32JobDialogView::SetControlText(JobControl control, std::u16string_view text)
+{
+    const SettingText guard(m_nSettingText);
+    SetWindowText16(Control(control), text);
+}
+
+bool Win32JobDialogView::IsChecked(JobControl control) const
+{
+    return SendMessageW(Control(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32JobDialogView::SetChecked(JobControl control, bool bChecked)
+{
+    SendMessageW(Control(control), BM_SETCHECK, bChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32JobDialogView::SetEntries(JobControl control, const std::vector<std::u16string>& entries)
+{
+    const SettingText guard(m_nSettingText);
+    const HWND hCombo = Control(control);
+    SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
+    for (const std::u16string& strEntry : entries)
+        SendMessageW(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(strEntry)));
+    SendMessageW(hCombo, CB_SETCURSEL, 0, 0);
+}
+
+void Win32JobDialogView::SelectEntry(JobControl control, int nIndex)
+{
+    const SettingText guard(m_nSettingText);
+    SendMessageW(Control(control), CB_SETCURSEL, static_cast<WPARAM>(nIndex), 0);
+}
+
+int Win32JobDialogView::SelectedEntry(JobControl control) const
+{
+    return static_cast<int>(SendMessageW(Control(control), CB_GETCURSEL, 0, 0));
+}
+
+void Win32JobDialogView::SetColumns(const std::array<std::u16string_view, 3>& headers)
+{
+    m_list.ClearAll();
+    m_list.SetColumns({std::u16string(headers[0]), std::u16string(headers[1]),
+                       std::u16string(headers[2])});
+}
+
+void Win32JobDialogView::BeginRows()
+{
+    m_list.BeginFill();
+}
+
+void Win32JobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                                std::u16string_view strColumn3)
+{
+    m_list.AddRow({std::u16string(strColumn1), std::u16string(strColumn2),
+                   std::u16string(strColumn3)});
+}
+
+void Win32JobDialogView::EndRows()
+{
+    m_list.EndFill();
+}
+
+MessageAnswer Win32JobDialogView::ShowMessage(const JobMessage& message)
+{
+    return ShowJobMessage(m_hDlg, message);
+}
+
+std::optional<int32_t> Win32JobDialogView::RunCalculator(bool bRenameJob)
+{
+    CDlgKorrekturzeit dlg(m_hDlg);
+    dlg.m_bRenameMode = bRenameJob;
+    if (dlg.DoModal() != IDOK)
+        return std::nullopt;
+    return dlg.m_nKorrekturzeit;
+}
+
+std::optional<std::u16string> Win32JobDialogView::PickFolder(std::u16string_view strStart)
+{
+    return m_pickFolder(m_hDlg, strStart);
+}
+
+std::wstring AppName()
+{
+    std::wstring strPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetModuleFileNameW(nullptr, strPath.data(), static_cast<DWORD>(strPath.size()));
+        if (n == 0)
+            return L"Wandeltag";
+        if (n < strPath.size()) {
+            strPath.resize(n);
+            break;
+        }
+        strPath.resize(strPath.size() * 2);
+    }
+    const size_t nSlash = strPath.find_last_of(L"\\/");
+    std::wstring strName = nSlash == std::wstring::npos ? strPath : strPath.substr(nSlash + 1);
+    const size_t nDot = strName.rfind(L'.');
+    if (nDot != std::wstring::npos)
+        strName.resize(nDot);
+    return strName;
+}
+
+std::u16string WindowText(HWND hWnd)
+{
+    const int n = GetWindowTextLengthW(hWnd);
+    if (n <= 0)
+        return {};
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    const int nGot = GetWindowTextW(hWnd, reinterpret_cast<wchar_t*>(text.data()), n + 1);
+    text.resize(nGot > 0 ? static_cast<size_t>(nGot) : 0);
+    return text;
+}
+
+void SetWindowText16(HWND hWnd, std::u16string_view text)
+{
+    SetWindowTextW(hWnd, Wide(std::u16string(text)));
+}
+
+MessageAnswer ShowJobMessage(HWND hOwner, const JobMessage& message)
+{
+    const std::wstring strCaption = AppName();
+    if (message.buttons == MessageButtons::ok && !message.strExtraButton.empty())
+        return ShowWithExtraButton(hOwner, message, strCaption);
+
+    UINT nType = message.buttons == MessageButtons::yesNo ? MB_YESNO : MB_OK;
+    switch (message.icon) {
+        case MessageIcon::exclamation:
+            nType |= MB_ICONEXCLAMATION;
+            break;
+        case MessageIcon::question:
+            nType |= MB_ICONQUESTION;
+            break;
+        case MessageIcon::stop:
+            nType |= MB_ICONSTOP;
+            break;
+    }
+    if (message.bDefaultNo)
+        nType |= MB_DEFBUTTON2;
+    switch (MessageBoxW(hOwner, Wide(message.strText), strCaption.c_str(), nType)) {
+        case IDYES:
+            return MessageAnswer::yes;
+        case IDNO:
+            return MessageAnswer::no;
+        default:
+            return message.buttons == MessageButtons::yesNo ? MessageAnswer::no
+                                                            : MessageAnswer::ok;
+    }
+}
+
+std::optional<std::u16string> PickFolderWithShell(HWND hOwner, std::u16string_view strStart)
+{
+    const HRESULT hrInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::optional<std::u16string> picked;
+    {
+        ComPtr<IFileOpenDialog> dialog;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p)))) {
+            FILEOPENDIALOGOPTIONS nOptions = 0;
+            dialog.p->GetOptions(&nOptions);
+            dialog.p->SetOptions(nOptions | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+            if (!strStart.empty()) {
+                ComPtr<IShellItem> start;
+                if (SUCCEEDED(SHCreateItemFromParsingName(Wide(std::u16string(strStart)), nullptr,
+                                                          IID_IShellItem,
+                                                          reinterpret_cast<void**>(&start.p))))
+                    dialog.p->SetFolder(start.p);
+            }
+            ComPtr<IShellItem> result;
+            PWSTR pszPath = nullptr;
+            if (SUCCEEDED(dialog.p->Show(hOwner)) && SUCCEEDED(dialog.p->GetResult(&result.p)) &&
+                SUCCEEDED(result.p->GetDisplayName(SIGDN_FILESYSPATH, &pszPath))) {
+                picked = FromWide(pszPath);
+                CoTaskMemFree(pszPath);
+            }
+        }
+    }
+    if (SUCCEEDED(hrInit))
+        CoUninitialize();
+    return picked;
+}
+
+void EnableFolderBrowseButton(HWND hEdit, std::function<void()> onBrowse)
+{
+    auto* pData = new BrowseEditData{std::move(onBrowse), nullptr};
+    SetWindowLongPtrW(hEdit, GWL_STYLE, GetWindowLongPtrW(hEdit, GWL_STYLE) | WS_CLIPCHILDREN);
+    pData->hButton = CreateWindowExW(
+        0, L"BUTTON", L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, hEdit,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)), GetModuleHandleW(nullptr),
+        nullptr);
+    SendMessageW(pData->hButton, WM_SETFONT, SendMessageW(hEdit, WM_GETFONT, 0, 0), FALSE);
+    SetWindowSubclass(hEdit, &BrowseEditProc, 1, reinterpret_cast<DWORD_PTR>(pData));
+    PlaceBrowseButton(hEdit, *pData);
+}
+
+HFONT SetBoldHeadingFont(HWND hControl)
+{
+    const HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hControl, WM_GETFONT, 0, 0));
+    if (!hFont)
+        return nullptr;
+    LOGFONTW lf{};
+    if (!GetObjectW(hFont, sizeof(lf), &lf))
+        return nullptr;
+    lf.lfHeight = -14;
+    lf.lfWeight = FW_BOLD;
+    const HFONT hBold = CreateFontIndirectW(&lf);
+    if (hBold)
+        SendMessageW(hControl, WM_SETFONT, reinterpret_cast<WPARAM>(hBold), TRUE);
+    return hBold;
+}
