@@ -8,11 +8,8 @@
 #include "win32/AppResource.h"
 
 // The job dialogs come from their own files; built without them, OK opens nothing.
-#if __has_include("win32/WandeltagDlg.h") && __has_include("win32/DlgTagwandel.h")
 #include "win32/DlgTagwandel.h"
 #include "win32/WandeltagDlg.h"
-#define WANDELTAG_HAVE_JOB_DIALOGS 1
-#endif
 
 CDlgAuswahl::CDlgAuswahl(OsLayer& os, HWND hParent)
     : CTemplateDialog(IDD_DLGAUSWAHL, hParent), m_os(os)
@@ -88,7 +85,6 @@ void CDlgAuswahl::OnOK()
 
 void CDlgAuswahl::RunJobDialog(int nAuswahl)
 {
-#ifdef WANDELTAG_HAVE_JOB_DIALOGS
     if (nAuswahl == 0) {
         CWandeltagDlg dlg(m_os, m_hWnd);
         dlg.DoModal();
@@ -96,9 +92,6 @@ void CDlgAuswahl::RunJobDialog(int nAuswahl)
         CDlgTagwandel dlg(m_os, m_hWnd);
         dlg.DoModal();
     }
-#else
-    (void)nAuswahl;
-#endif
 }
 
 void CDlgAuswahl::RunAboutBox()

@@ -546,7 +546,6 @@ TEST(ModeSelection, OkRunsTheChosenJobAndKeepsTheChoice)
     EXPECT_EQ(dlg.EndedWith(), 0);
 }
 
-#if __has_include("win32/WandeltagDlg.h") && __has_include("win32/DlgTagwandel.h")
 // The real job dialogs open over the mode selection, which is active again afterwards.
 TEST(ModeSelection, OkOpensTheJobDialogOverTheSelection)
 {
@@ -575,7 +574,6 @@ TEST(ModeSelection, OkOpensTheJobDialogOverTheSelection)
         EXPECT_EQ(IsDlgButtonChecked(hDlg, c.nRadio), BST_CHECKED);
     }
 }
-#endif
 
 // Abbrechen, Esc and the close box all end the mode selection (and with it the program).
 TEST(ModeSelection, EveryFormOfCancelEndsIt)
