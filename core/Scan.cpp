@@ -202,10 +202,25 @@ void RescureDataArray::SortByName(size_t nFirst)
             return a.nLow < b.nLow;
         return CompareFileNames(m_records[a.nIndex].m_strName, m_records[b.nIndex].m_strName) < 0;
     });
-    // Then every record is moved once into its place.
-    std::vector<RescureData> sorted;
-    sorted.reserve(m_records.size());
-    for (size_t i = 0; i < nFirst; ++i) sorted.push_back(std::move(m_records[i]));
-    for (const Key& key : keys) sorted.push_back(std::move(m_records[key.nIndex]));
-    m_records = std::move(sorted);
+    // Then the records are put in place by following the permutation's cycles, without a
+    // second array of records: each record moves once, through one spare.
+    std::vector<bool> placed(nCount, false);
+    for (size_t nStart = 0; nStart < nCount; ++nStart) {
+        if (placed[nStart] || keys[nStart].nIndex == nFirst + nStart) {
+            placed[nStart] = true;
+            continue;
+        }
+        RescureData spare = std::move(m_records[nFirst + nStart]);
+        size_t nAt = nStart;
+        for (;;) {
+            placed[nAt] = true;
+            const size_t nFrom = keys[nAt].nIndex - nFirst;
+            if (nFrom == nStart) {
+                m_records[nFirst + nAt] = std::move(spare);
+                break;
+            }
+            m_records[nFirst + nAt] = std::move(m_records[nFirst + nFrom]);
+            nAt = nFrom;
+        }
+    }
 }
