@@ -166,7 +166,7 @@ void RescureDataArray::SortByName(size_t nFirst)
     const size_t nCount = m_records.size() - nFirst;
     if (nCount < 2)
         return;
-    // Each record gets a key of the upper-case forms of its first eight units after the
+    // Each record gets a key of the upper-case forms of its first sixteen units after the
     // start all names share (a camera's "IMG_2023..."), so that almost every comparison is
     // one of two numbers in a small array; only equal keys compare the names themselves.
     // Sorting the records directly took more than half as long as listing the folder.
@@ -181,32 +181,55 @@ void RescureDataArray::SortByName(size_t nFirst)
         while (k < n && name[k] == first[k]) ++k;
         nShared = k;
     }
+    // Sixteen units take most names past the date a camera or this program puts in front.
+    constexpr size_t kKeyWords = 4;
     struct Key {
-        uint64_t nHigh, nLow;
+        uint64_t words[kKeyWords];
+        const char16_t* pName;  // the record's name, for keys that are equal
+        uint32_t nLength;
         uint32_t nIndex;
     };
     std::vector<Key> keys(nCount);
     for (size_t i = 0; i < nCount; ++i) {
         const std::u16string_view name = m_records[nFirst + i].m_strName;
-        uint64_t words[2] = {0, 0};
-        for (size_t k = 0; k < 8; ++k) {
-            const size_t nAt = nShared + k;
-            const uint64_t nUnit = nAt < name.size() ? UpperCaseUnit(name[nAt]) : 0;
-            words[k / 4] |= nUnit << (48 - 16 * (k % 4));
+        Key& key = keys[i];
+        for (size_t w = 0; w < kKeyWords; ++w) {
+            uint64_t nWord = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t nAt = nShared + 4 * w + k;
+                nWord = (nWord << 16) | (nAt < name.size() ? UpperCaseUnit(name[nAt]) : 0);
+            }
+            key.words[w] = nWord;
         }
-        keys[i] = {words[0], words[1], static_cast<uint32_t>(nFirst + i)};
+        key.pName = name.data();
+        key.nLength = static_cast<uint32_t>(name.size());
+        key.nIndex = static_cast<uint32_t>(nFirst + i);
     }
-    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-        if (a.nHigh != b.nHigh)
-            return a.nHigh < b.nHigh;
-        if (a.nLow != b.nLow)
-            return a.nLow < b.nLow;
-        return CompareFileNames(m_records[a.nIndex].m_strName, m_records[b.nIndex].m_strName) < 0;
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        for (size_t w = 0; w < kKeyWords; ++w)
+            if (a.words[w] != b.words[w])
+                return a.words[w] < b.words[w];
+        return CompareFileNames({a.pName, a.nLength}, {b.pName, b.nLength}) < 0;
     });
-    // Then every record is moved once into its place.
-    std::vector<RescureData> sorted;
-    sorted.reserve(m_records.size());
-    for (size_t i = 0; i < nFirst; ++i) sorted.push_back(std::move(m_records[i]));
-    for (const Key& key : keys) sorted.push_back(std::move(m_records[key.nIndex]));
-    m_records = std::move(sorted);
+    // Then the records are put in place by following the permutation's cycles, without a
+    // second array of records: each record moves once, through one spare.
+    std::vector<bool> placed(nCount, false);
+    for (size_t nStart = 0; nStart < nCount; ++nStart) {
+        if (placed[nStart] || keys[nStart].nIndex == nFirst + nStart) {
+            placed[nStart] = true;
+            continue;
+        }
+        RescureData spare = std::move(m_records[nFirst + nStart]);
+        size_t nAt = nStart;
+        for (;;) {
+            placed[nAt] = true;
+            const size_t nFrom = keys[nAt].nIndex - nFirst;
+            if (nFrom == nStart) {
+                m_records[nFirst + nAt] = std::move(spare);
+                break;
+            }
+            m_records[nFirst + nAt] = std::move(m_records[nFirst + nFrom]);
+            nAt = nFrom;
+        }
+    }
 }
