@@ -5,11 +5,29 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "platform/OsLayer.h"
 
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
 }  // namespace
+
+std::u16string JobDialogLogic::Directory() const
+{
+    std::u16string dir = m_view.ControlText(JobControl::directory);
+    // "~" alone or before a separator is the home directory, as in every file dialog;
+    // "~name" and a "~" further on are names like any other.
+    if (dir.empty() || dir[0] != u'~' || (dir.size() > 1 && dir[1] != u'/' && dir[1] != u'\\'))
+        return dir;
+    std::optional<std::u16string> home = m_os.GetEnvironmentVariable(u"HOME");
+    if (!home || home->empty())
+        home = m_os.GetEnvironmentVariable(u"USERPROFILE");
+    if (!home || home->empty())
+        return dir;
+    if (dir.size() > 1 && (home->back() == u'/' || home->back() == u'\\'))
+        home->pop_back();
+    return *home + dir.substr(1);
+}
 
 JobDialogLogic::JobDialogLogic(OsLayer& os, JobDialogView& view) : m_os(os), m_view(view) {}
 
@@ -52,8 +70,7 @@ void JobDialogLogic::OnCalculate()
 
 void JobDialogLogic::OnBrowse()
 {
-    const std::optional<std::u16string> picked =
-        m_view.PickFolder(m_view.ControlText(JobControl::directory));
+    const std::optional<std::u16string> picked = m_view.PickFolder(Directory());
     // An empty answer is no folder.
     if (!picked || picked->empty())
         return;
@@ -72,7 +89,7 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     InitFileList();
     m_view.SetControlText(JobControl::countLine, u"");
 
-    const std::u16string dir = m_view.ControlText(JobControl::directory);
+    const std::u16string dir = Directory();
     if (dir.empty()) {
         if (!bPreview)
             Tell(LoadStringText(IDS_KEIN_VERZEICHNIS));

@@ -83,6 +83,10 @@ protected:
     OsLayer& m_os;
     JobDialogView& m_view;
 
+    // The directory the job works on: the directory field's text, with a leading "~" as the
+    // home directory.
+    std::u16string Directory() const;
+
 private:
     // A directory opened but not listed to its end: a preview says so after the count, a
     // run in a box before its result.

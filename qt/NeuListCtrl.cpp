@@ -115,6 +115,8 @@ CNeuListCtrl::CNeuListCtrl(QWidget* pParent)
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrow keys move within it.
+    setTabKeyNavigation(false);
 
     QHeaderView* pHeader = horizontalHeader();
     pHeader->setSectionsMovable(true);

@@ -75,6 +75,7 @@ bool CWandeltagDlg::OnInitDialog()
     CDialog::OnInitDialog();
     setWindowIcon(m_hIcon);
     StyleHeadingAndCount(m_staticHeading, m_staticBeispiel, m_font);
+    KeepHeadingLinesWhole(m_staticHeading);
     m_logic.OnInit();
 
     // The first control that takes the focus.
