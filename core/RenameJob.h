@@ -33,6 +33,10 @@ class RenameJobSink {
 public:
     virtual ~RenameJobSink() = default;
 
+    // Asked before each record: false ends the pass there, between two files (a preview
+    // that is no longer wanted, a run the user stopped). The result counts what was done.
+    virtual bool GoOn() { return true; }
+
     // Once, after the scan, before any record: the number of records.
     virtual void OnScanned(size_t nFiles) { (void)nFiles; }
     // Preview only, once per record. strDate: the modification time as found (no correction)

@@ -25,6 +25,10 @@ class SetDateSink {
 public:
     virtual ~SetDateSink() = default;
 
+    // Asked before each record: false ends the pass there, between two files. The result
+    // counts what was done.
+    virtual bool GoOn() { return true; }
+
     // After the scan: the number of file records (also 0 for a directory that cannot be
     // listed).
     virtual void OnScanned(size_t nFiles) { (void)nFiles; }

@@ -5,12 +5,40 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "dialogs/ListingCache.h"
 #include "platform/OsLayer.h"
 
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
 }  // namespace
+
+// A preview's count and rows as the build left them, shown in one go when it is done.
+struct JobDialogLogic::PreviewBuffer : PassOutput {
+    explicit PreviewBuffer(std::shared_ptr<std::atomic<bool>> pAbandon)
+        : m_pAbandon(std::move(pAbandon))
+    {
+    }
+    void Count(size_t nFiles) override
+    {
+        m_nFiles = nFiles;
+        m_bCounted = true;
+    }
+    void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
+             std::u16string_view strColumn3) override
+    {
+        m_rows.push_back(
+            {std::u16string(strColumn1), std::u16string(strColumn2), std::u16string(strColumn3)});
+    }
+    void Tell(std::u16string_view) override {}
+    bool GoOn() override { return !*m_pAbandon; }
+
+    std::shared_ptr<std::atomic<bool>> m_pAbandon;
+    size_t m_nFiles = 0;
+    bool m_bCounted = false;
+    std::vector<std::array<std::u16string, 3>> m_rows;
+    PassResult m_result;
+};
 
 std::u16string JobDialogLogic::Directory() const
 {
@@ -31,6 +59,26 @@ std::u16string JobDialogLogic::Directory() const
 
 JobDialogLogic::JobDialogLogic(OsLayer& os, JobDialogView& view) : m_os(os), m_view(view) {}
 
+JobDialogLogic::~JobDialogLogic()
+{
+    AbandonPreview();
+}
+
+void JobDialogLogic::AbandonPreview()
+{
+    if (m_pAbandon)
+        *m_pAbandon = true;
+    m_pAbandon.reset();
+}
+
+void JobDialogLogic::OnFolderChanged()
+{
+    m_pListing.reset();
+    // A run changes the folder itself; it lists afresh anyway, and its list stays empty.
+    if (!m_bRunning)
+        ProcessFiles(true);
+}
+
 void JobDialogLogic::OnInit()
 {
     // The pattern box is filled first, so the stored pattern selects one of its entries.
@@ -38,6 +86,8 @@ void JobDialogLogic::OnInit()
     // Values that could not be read show as the defaults; saving those later, when the file
     // can be read again, would overwrite what the user had stored. So nothing is saved then.
     m_bSettingsLoaded = IsProfileReadable(m_os);
+    // The folder is listed afresh every time the dialog opens.
+    m_pListing.reset();
     LoadSaveSettings(true);
     InitFileList();
     // The correction starts at 0 every time and is never stored.
@@ -86,6 +136,8 @@ void JobDialogLogic::InitFileList()
 bool JobDialogLogic::ProcessFiles(bool bPreview)
 {
     PassStarting();
+    // Whatever a build still running would show is no longer what the fields say.
+    AbandonPreview();
     InitFileList();
     m_view.SetControlText(JobControl::countLine, u"");
 
@@ -103,13 +155,35 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     }
 
     m_nKorrekturzeit = ParseCorrection(m_view.ControlText(JobControl::correction));
+    if (bPreview) {
+        StartPreview(dir);
+        return true;
+    }
 
+    // The run lists the folder as it is now, whatever the preview listed, and the next
+    // preview lists it afresh too.
+    m_pListing.reset();
+    class ViewOutput : public PassOutput {
+    public:
+        explicit ViewOutput(JobDialogLogic& logic) : m_logic(logic) {}
+        void Count(size_t nFiles) override { m_logic.ShowCount(nFiles); }
+        void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                 std::u16string_view strColumn3) override
+        {
+            m_logic.m_view.AddRow(strColumn1, strColumn2, strColumn3);
+        }
+        void Tell(std::u16string_view text) override { m_logic.Tell(text); }
+        bool GoOn() override { return true; }
+
+    private:
+        JobDialogLogic& m_logic;
+    } output(*this);
     m_view.BeginRows();
-    const PassResult result = RunPass(dir, bPreview ? JobMode::preview : JobMode::run);
+    m_bRunning = true;
+    const PassResult result = MakePass(dir, JobMode::run)(m_os, output);
+    m_bRunning = false;
     m_view.EndRows();
     ReportIncompleteListing(dir, result.scan, bPreview);
-    if (bPreview)
-        return true;
 
     if (result.bStopped) {
         // The files before this one keep what the run did; no result message follows, and
@@ -120,6 +194,38 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     }
     Tell(result.strDone);
     return true;
+}
+
+void JobDialogLogic::StartPreview(const std::u16string& dir)
+{
+    if (!m_pListing || m_pListing->Directory() != dir) {
+        m_pListing = std::make_shared<ListingCache>(m_os, dir);
+        m_view.WatchDirectory(dir);
+    }
+    auto pAbandon = std::make_shared<std::atomic<bool>>(false);
+    m_pAbandon = pAbandon;
+    auto pBuffer = std::make_shared<PreviewBuffer>(pAbandon);
+    m_view.RunInBackground([pass = MakePass(dir, JobMode::preview), pListing = m_pListing,
+                            pBuffer]() { pBuffer->m_result = pass(*pListing, *pBuffer); },
+                           [this, pBuffer, dir]() {
+                               // A newer pass has begun since: these rows are not what the fields
+                               // say.
+                               if (*pBuffer->m_pAbandon)
+                                   return;
+                               m_pAbandon.reset();
+                               ShowPreview(dir, *pBuffer);
+                           });
+}
+
+void JobDialogLogic::ShowPreview(const std::u16string& dir, const PreviewBuffer& preview)
+{
+    if (preview.m_bCounted)
+        ShowCount(preview.m_nFiles);
+    m_view.BeginRows();
+    for (const std::array<std::u16string, 3>& row : preview.m_rows)
+        m_view.AddRow(row[0], row[1], row[2]);
+    m_view.EndRows();
+    ReportIncompleteListing(dir, preview.m_result.scan, true);
 }
 
 void JobDialogLogic::ShowCount(size_t nFiles)

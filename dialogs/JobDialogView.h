@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,4 +82,17 @@ public:
     virtual std::optional<int32_t> RunCalculator(bool bRenameJob) = 0;
     // Opens the folder picker at strStart; the picked folder, nothing on cancel.
     virtual std::optional<std::u16string> PickFolder(std::u16string_view strStart) = 0;
+
+    // Runs work where it does not hold up the window, when the toolkit can (work never
+    // touches the view), then done on the window's own thread. A view that closes before
+    // work ends drops done. The default runs both at once, one after the other.
+    virtual void RunInBackground(std::function<void()> work, std::function<void()> done)
+    {
+        work();
+        done();
+    }
+    // Watches dir for changes other programs make, instead of the directory watched before
+    // (an empty text watches none), and calls the logic's OnFolderChanged after them. The
+    // default watches nothing.
+    virtual void WatchDirectory(std::u16string_view dir) { (void)dir; }
 };

@@ -2,7 +2,6 @@
 #include "dialogs/RenameDialogLogic.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
@@ -20,31 +19,27 @@ constexpr char16_t kKeyFormat[] = u"Format";
 constexpr char16_t kKeyPostFix[] = u"PostFix";
 constexpr char16_t kKeyMitDateiname[] = u"MitDateiname";
 
-// Shows the job's report: the count line, the preview rows, one box per failed file.
-class DialogSink : public RenameJobSink {
+// Hands the job's report to the pass's output: the count, the preview rows, one box per
+// failed file.
+class PassSink : public RenameJobSink {
 public:
-    DialogSink(JobDialogView& view, std::function<void(size_t)> showCount,
-               std::function<void(std::u16string_view)> tell)
-        : m_view(view), m_showCount(std::move(showCount)), m_tell(std::move(tell))
-    {
-    }
+    explicit PassSink(JobDialogLogic::PassOutput& out) : m_out(out) {}
 
-    void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
+    bool GoOn() override { return m_out.GoOn(); }
+    void OnScanned(size_t nFiles) override { m_out.Count(nFiles); }
     void OnPreviewRow(const RescureData& record, const std::u16string& strDate,
                       const std::u16string& strNewName) override
     {
-        m_view.AddRow(strDate, DisplayText(record.m_strName), DisplayText(strNewName));
+        m_out.Row(strDate, DisplayText(record.m_strName), DisplayText(strNewName));
     }
     void OnFileFailed(const RescureData&, const std::u16string& strMessage) override
     {
         // The run waits here until the box is closed.
-        m_tell(strMessage);
+        m_out.Tell(strMessage);
     }
 
 private:
-    JobDialogView& m_view;
-    std::function<void(size_t)> m_showCount;
-    std::function<void(std::u16string_view)> m_tell;
+    JobDialogLogic::PassOutput& m_out;
 };
 
 }  // namespace
@@ -115,7 +110,7 @@ void RenameDialogLogic::OnPatternSelected()
         ProcessFiles(true);
 }
 
-JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
+JobDialogLogic::Pass RenameDialogLogic::MakePass(std::u16string dir, JobMode mode)
 {
     NameOptions options;
     options.nFormatIndex = m_nFormatIndexShown;
@@ -123,14 +118,14 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
     options.nKorrekturzeit = m_nKorrekturzeit;
     options.bMitDateiname = m_view.IsChecked(JobControl::withName);
 
-    DialogSink sink(
-        m_view, [this](size_t nFiles) { ShowCount(nFiles); },
-        [this](std::u16string_view text) { Tell(text); });
-    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink);
-
-    PassResult pass;
-    pass.scan = result.scan;
-    pass.strDone =
-        FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {static_cast<int64_t>(result.nRenamed)});
-    return pass;
+    return
+        [dir = std::move(dir), options = std::move(options), mode](OsLayer& os, PassOutput& out) {
+            PassSink sink(out);
+            const RenameJobResult result = ProcessRenameJob(os, dir, options, mode, sink);
+            PassResult pass;
+            pass.scan = result.scan;
+            pass.strDone = FormatText(LoadStringText(IDS_FERTIG_UMBENANNT),
+                                      {static_cast<int64_t>(result.nRenamed)});
+            return pass;
+        };
 }

@@ -1,8 +1,6 @@
 // The set-date dialog's logic.
 #include "dialogs/SetDateDialogLogic.h"
 
-#include <functional>
-
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "core/SetDateJob.h"
@@ -14,23 +12,20 @@ namespace {
 constexpr char16_t kSection[] = u"Tagwandel";
 constexpr char16_t kKeyVerz[] = u"Verz";
 
-// Fills the list and the count line from the job's report.
-class ListSink : public SetDateSink {
+// Hands the job's report to the pass's output: the count and the preview rows.
+class PassSink : public SetDateSink {
 public:
-    ListSink(JobDialogView& view, std::function<void(size_t)> showCount)
-        : m_view(view), m_showCount(std::move(showCount))
-    {
-    }
+    explicit PassSink(JobDialogLogic::PassOutput& out) : m_out(out) {}
 
-    void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
+    bool GoOn() override { return m_out.GoOn(); }
+    void OnScanned(size_t nFiles) override { m_out.Count(nFiles); }
     void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
     {
-        m_view.AddRow(DisplayText(record.m_strName), strDate, bOk ? u"Ok" : u"Fehler");
+        m_out.Row(DisplayText(record.m_strName), strDate, bOk ? u"Ok" : u"Fehler");
     }
 
 private:
-    JobDialogView& m_view;
-    std::function<void(size_t)> m_showCount;
+    JobDialogLogic::PassOutput& m_out;
 };
 
 }  // namespace
@@ -53,17 +48,19 @@ std::u16string SetDateDialogLogic::Confirmation(std::u16string_view dir) const
     return FormatText(LoadStringText(IDS_FRAGE_DATUM), {dir});
 }
 
-JobDialogLogic::PassResult SetDateDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
+JobDialogLogic::Pass SetDateDialogLogic::MakePass(std::u16string dir, JobMode mode)
 {
-    ListSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
-    const SetDateResult result = ProcessSetDateJob(m_os, dir, m_nKorrekturzeit, mode, sink);
-
-    PassResult pass;
-    pass.scan = result.scan;
-    pass.bStopped = result.bStopped;
-    pass.strStopReason = result.strStopReason;
-    pass.strDone =
-        FormatText(LoadStringText(IDS_FERTIG_DATUM),
-                   {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});
-    return pass;
+    return [dir = std::move(dir), nKorrekturzeit = m_nKorrekturzeit, mode](OsLayer& os,
+                                                                           PassOutput& out) {
+        PassSink sink(out);
+        const SetDateResult result = ProcessSetDateJob(os, dir, nKorrekturzeit, mode, sink);
+        PassResult pass;
+        pass.scan = result.scan;
+        pass.bStopped = result.bStopped;
+        pass.strStopReason = result.strStopReason;
+        pass.strDone = FormatText(
+            LoadStringText(IDS_FERTIG_DATUM),
+            {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});
+        return pass;
+    };
 }

@@ -51,6 +51,7 @@ CDlgTagwandel::CDlgTagwandel(OsLayer& os, QWidget* pParent)
     connect(m_buttonBerechnen, &QPushButton::clicked, this, [this]() { m_logic.OnCalculate(); });
     connect(m_editKorrektur, &QLineEdit::textChanged, this, changed);
     m_editVerzeichnis->SetBrowseHandler([this]() { m_logic.OnBrowse(); });
+    m_view.m_onFolderChanged = [this]() { m_logic.OnFolderChanged(); };
     connect(m_buttonStart, &QPushButton::clicked, this, &CDlgTagwandel::accept);
     connect(m_buttonAbbrechen, &QPushButton::clicked, this, &CDlgTagwandel::reject);
 }

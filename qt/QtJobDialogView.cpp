@@ -3,14 +3,88 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QThreadPool>
+#include <QTimer>
 
 #include "qt/DirectoryEdit.h"
 #include "qt/DlgKorrekturzeit.h"
 #include "qt/MessageBox.h"
 #include "qt/NeuListCtrl.h"
+
+namespace {
+bool g_bBackgroundPreviews = false;
+// Changes on disk come in bursts (a copy of many files): the preview is built again once
+// they have paused this long.
+constexpr int kFolderSettleMs = 300;
+}  // namespace
+
+QtJobDialogView::QtJobDialogView(QWidget* pOwner)
+    : m_pOwner(pOwner),
+      m_pReceiver(std::make_unique<QObject>()),
+      m_pPool(std::make_unique<QThreadPool>())
+{
+    m_pPool->setMaxThreadCount(1);
+}
+
+QtJobDialogView::~QtJobDialogView()
+{
+    m_pPool->waitForDone();
+}
+
+void QtJobDialogView::SetBackgroundPreviews(bool bOn)
+{
+    g_bBackgroundPreviews = bOn;
+}
+
+bool QtJobDialogView::BackgroundPreviews()
+{
+    return g_bBackgroundPreviews;
+}
+
+void QtJobDialogView::RunInBackground(std::function<void()> work, std::function<void()> done)
+{
+    if (!g_bBackgroundPreviews) {
+        work();
+        done();
+        return;
+    }
+    QObject* pReceiver = m_pReceiver.get();
+    m_pPool->start([work = std::move(work), done = std::move(done), pReceiver]() mutable {
+        work();
+        // The receiver outlives every build: the view waits for the pool before it goes.
+        QMetaObject::invokeMethod(pReceiver, std::move(done), Qt::QueuedConnection);
+    });
+}
+
+void QtJobDialogView::WatchDirectory(std::u16string_view dir)
+{
+    if (!g_bBackgroundPreviews)
+        return;
+    if (!m_pWatcher) {
+        m_pWatcher = new QFileSystemWatcher(m_pReceiver.get());
+        m_pFolderTimer = new QTimer(m_pReceiver.get());
+        m_pFolderTimer->setSingleShot(true);
+        m_pFolderTimer->setInterval(kFolderSettleMs);
+        QObject::connect(m_pWatcher, &QFileSystemWatcher::directoryChanged, m_pFolderTimer,
+                         qOverload<>(&QTimer::start));
+        QObject::connect(m_pFolderTimer, &QTimer::timeout, m_pReceiver.get(), [this]() {
+            if (m_onFolderChanged)
+                m_onFolderChanged();
+        });
+    }
+    const QStringList watched = m_pWatcher->directories();
+    if (!watched.isEmpty())
+        m_pWatcher->removePaths(watched);
+    m_pFolderTimer->stop();
+    const QString strDir = ToQString(dir);
+    if (!strDir.isEmpty() && QDir(strDir).exists())
+        m_pWatcher->addPath(strDir);
+}
 
 std::u16string QtJobDialogView::ControlText(JobControl control) const
 {

@@ -1,6 +1,9 @@
 // A job dialog's controls as the shared dialog logic sees them, for both Qt job dialogs.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "dialogs/JobDialogView.h"
 
 class CNeuListCtrl;
@@ -9,6 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QFileSystemWatcher;
+class QObject;
+class QThreadPool;
+class QTimer;
 class QWidget;
 
 class QtJobDialogView : public JobDialogView {
@@ -26,9 +33,19 @@ public:
     };
 
     // pOwner owns the boxes, the calculator and the folder picker.
-    explicit QtJobDialogView(QWidget* pOwner) : m_pOwner(pOwner) {}
+    explicit QtJobDialogView(QWidget* pOwner);
+    // Waits for a preview build still running (it has been abandoned by then).
+    ~QtJobDialogView() override;
+
+    // The program builds its previews on a thread of their own and watches the folder; off,
+    // as in the tests of the dialogs' steps, a preview is built at once where it is asked
+    // for and nothing is watched.
+    static void SetBackgroundPreviews(bool bOn);
+    static bool BackgroundPreviews();
 
     Controls m_controls;
+    // Called after another program changed the watched folder (once for a burst of changes).
+    std::function<void()> m_onFolderChanged;
 
     std::u16string ControlText(JobControl control) const override;
     void SetControlText(JobControl control, std::u16string_view text) override;
@@ -45,7 +62,15 @@ public:
     MessageAnswer ShowMessage(const JobMessage& message) override;
     std::optional<int32_t> RunCalculator(bool bRenameJob) override;
     std::optional<std::u16string> PickFolder(std::u16string_view strStart) override;
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void WatchDirectory(std::u16string_view dir) override;
 
 private:
     QWidget* m_pOwner;
+    // Receives the finished builds on the window's thread; gone with the view.
+    std::unique_ptr<QObject> m_pReceiver;
+    // One build at a time: an abandoned one ends at its next file.
+    std::unique_ptr<QThreadPool> m_pPool;
+    QFileSystemWatcher* m_pWatcher = nullptr;
+    QTimer* m_pFolderTimer = nullptr;
 };

@@ -64,6 +64,7 @@ CWandeltagDlg::CWandeltagDlg(OsLayer& os, QWidget* pParent)
     connect(m_checkMitDateiname, &QCheckBox::clicked, this, changed);
     connect(m_buttonBerechnen, &QPushButton::clicked, this, [this]() { m_logic.OnCalculate(); });
     m_editVerzeichnis->SetBrowseHandler([this]() { m_logic.OnBrowse(); });
+    m_view.m_onFolderChanged = [this]() { m_logic.OnFolderChanged(); };
     connect(m_buttonStart, &QPushButton::clicked, this, &CWandeltagDlg::accept);
     connect(m_buttonAbbrechen, &QPushButton::clicked, this, &CWandeltagDlg::reject);
 }
