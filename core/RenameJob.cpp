@@ -257,9 +257,9 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     std::u16string strTarget;
     const bool bPattern = !DateFormatAt(options.nFormatIndex).empty();
     for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
-        if (!sink.GoOn())
-            break;
         const RescureData& record = records[nRecord];
+        if (!sink.GoOn(nRecord, record))
+            break;
         // The date part needs a date that can be formatted: a valid one that the correction
         // keeps inside the years 100 to 9999. Without a pattern the date is not checked.
         const bool bUsable = (!bPattern || record.m_dtModified.IsValid()) &&

@@ -80,8 +80,9 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
 
     if (mode == JobMode::preview) {
         std::u16string strDate;  // reused for every record
-        for (const RescureData& record : records) {
-            if (!sink.GoOn())
+        for (size_t i = 0; i < records.GetSize(); ++i) {
+            const RescureData& record = records[i];
+            if (!sink.GoOn(i, record))
                 break;
             CDateValue value;
             const bool bOk = DateFromName(record.m_strName, nKorrekturzeit, value);
@@ -99,9 +100,9 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
     for (size_t i = 0; i < records.GetSize(); ++i) {
-        if (!sink.GoOn())
-            break;
         const RescureData& record = records[i];
+        if (!sink.GoOn(i, record))
+            break;
         auto countError = [&]() {
             ++result.nErrors;
             sink.OnFileDone(record, SetDateOutcome::error);

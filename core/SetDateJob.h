@@ -25,9 +25,13 @@ class SetDateSink {
 public:
     virtual ~SetDateSink() = default;
 
-    // Asked before each record: false ends the pass there, between two files. The result
-    // counts what was done.
-    virtual bool GoOn() { return true; }
+    // Asked before each record, with its index in scan order: false ends the pass there,
+    // between two files. The result counts what was done.
+    virtual bool GoOn(size_t nRecord, const RescureData& record)
+    {
+        (void)nRecord, (void)record;
+        return true;
+    }
 
     // After the scan: the number of file records (also 0 for a directory that cannot be
     // listed).

@@ -1,6 +1,8 @@
 // The flow both job dialogs share.
 #include "dialogs/JobDialogLogic.h"
 
+#include <chrono>
+
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
@@ -11,6 +13,8 @@
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
+// A run that lasts longer shows its progress.
+constexpr std::chrono::milliseconds kProgressAfter(500);
 }  // namespace
 
 // A preview's count and rows as the build left them, shown in one go when it is done.
@@ -31,7 +35,7 @@ struct JobDialogLogic::PreviewBuffer : PassOutput {
             {std::u16string(strColumn1), std::u16string(strColumn2), std::u16string(strColumn3)});
     }
     void Tell(std::u16string_view) override {}
-    bool GoOn() override { return !*m_pAbandon; }
+    bool GoOn(size_t, const RescureData&) override { return !*m_pAbandon; }
 
     std::shared_ptr<std::atomic<bool>> m_pAbandon;
     size_t m_nFiles = 0;
@@ -166,21 +170,46 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     class ViewOutput : public PassOutput {
     public:
         explicit ViewOutput(JobDialogLogic& logic) : m_logic(logic) {}
-        void Count(size_t nFiles) override { m_logic.ShowCount(nFiles); }
+        ~ViewOutput() override
+        {
+            if (m_bProgressShown)
+                m_logic.m_view.EndProgress();
+        }
+        void Count(size_t nFiles) override
+        {
+            m_nFiles = nFiles;
+            m_logic.ShowCount(nFiles);
+        }
         void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
                  std::u16string_view strColumn3) override
         {
             m_logic.m_view.AddRow(strColumn1, strColumn2, strColumn3);
         }
         void Tell(std::u16string_view text) override { m_logic.Tell(text); }
-        bool GoOn() override { return true; }
+        bool GoOn(size_t nRecord, const RescureData& record) override
+        {
+            // A run that ends within half a second shows no progress window at all.
+            if (!m_bProgressShown) {
+                if (std::chrono::steady_clock::now() - m_start < kProgressAfter)
+                    return true;
+                m_bProgressShown = true;
+            }
+            return m_logic.m_view.ReportProgress(nRecord, m_nFiles, DisplayText(record.m_strName));
+        }
 
     private:
         JobDialogLogic& m_logic;
-    } output(*this);
+        const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+        size_t m_nFiles = 0;
+        bool m_bProgressShown = false;
+    };
     m_view.BeginRows();
     m_bRunning = true;
-    const PassResult result = MakePass(dir, JobMode::run)(m_os, output);
+    PassResult result;
+    {
+        ViewOutput output(*this);
+        result = MakePass(dir, JobMode::run)(m_os, output);
+    }
     m_bRunning = false;
     m_view.EndRows();
     ReportIncompleteListing(dir, result.scan, bPreview);

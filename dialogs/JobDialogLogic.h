@@ -52,7 +52,9 @@ public:
     void InitFileList();
     // One pass: the preview (true) or the job (false), which asks first and reports after.
     // Returns true when the pass went through to its end; false when it stopped before the
-    // scan (no directory, No at the confirmation) or the job ended early at a file.
+    // scan (no directory, No at the confirmation) or the job ended early at a file. A run
+    // lasting over half a second shows its progress; stopped there, it reports what it did
+    // in its result message like a run that went to its end.
     //
     // The preview is built by the view's RunInBackground: the list and the count line are
     // emptied at once and filled when the build is done. A newer pass abandons a build
@@ -89,8 +91,8 @@ public:
                          std::u16string_view strColumn3) = 0;
         // A run's box for one file; the run waits for it.
         virtual void Tell(std::u16string_view text) = 0;
-        // Asked before each file: false ends the pass there.
-        virtual bool GoOn() = 0;
+        // Asked before each file (its index in scan order): false ends the pass there.
+        virtual bool GoOn(size_t nRecord, const RescureData& record) = 0;
     };
     // A pass with every value of the controls it needs already read, so that it can run on
     // another thread: it works on os and reports to out.

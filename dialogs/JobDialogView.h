@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -95,4 +96,15 @@ public:
     // (an empty text watches none), and calls the logic's OnFolderChanged after them. The
     // default watches nothing.
     virtual void WatchDirectory(std::u16string_view dir) { (void)dir; }
+
+    // A run that lasts: nDone of nAll files are done and strCurrent (ready to show) is next.
+    // The first call opens a progress window with "Abbrechen"; false once the user pressed
+    // it, and the run then stops before that file. The default shows nothing, never stops.
+    virtual bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
+    {
+        (void)nDone, (void)nAll, (void)strCurrent;
+        return true;
+    }
+    // The run has ended: its progress window, if any, closes.
+    virtual void EndProgress() {}
 };

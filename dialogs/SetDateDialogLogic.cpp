@@ -17,7 +17,10 @@ class PassSink : public SetDateSink {
 public:
     explicit PassSink(JobDialogLogic::PassOutput& out) : m_out(out) {}
 
-    bool GoOn() override { return m_out.GoOn(); }
+    bool GoOn(size_t nRecord, const RescureData& record) override
+    {
+        return m_out.GoOn(nRecord, record);
+    }
     void OnScanned(size_t nFiles) override { m_out.Count(nFiles); }
     void OnPreviewRow(const RescureData& record, std::u16string_view strDate, bool bOk) override
     {

@@ -1,12 +1,18 @@
 // The Qt job dialogs' controls for the dialog logic.
 #include "qt/QtJobDialogView.h"
 
+#include <climits>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QThreadPool>
 #include <QTimer>
@@ -84,6 +90,42 @@ void QtJobDialogView::WatchDirectory(std::u16string_view dir)
     const QString strDir = ToQString(dir);
     if (!strDir.isEmpty() && QDir(strDir).exists())
         m_pWatcher->addPath(strDir);
+}
+
+bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
+{
+    if (!m_pProgress) {
+        m_pProgress = new QProgressDialog(m_pOwner);
+        m_pProgress->setWindowTitle(m_pOwner->windowTitle());
+        m_pProgress->setCancelButtonText(QStringLiteral("Abbrechen"));
+        m_pProgress->setWindowModality(Qt::WindowModal);
+        m_pProgress->setAutoReset(false);
+        m_pProgress->setAutoClose(false);
+        m_pProgress->setMinimumDuration(0);
+        m_pProgress->setRange(0, static_cast<int>(std::min<size_t>(nAll, INT_MAX)));
+        m_pProgress->show();
+        m_nProgressShownMs = -1;
+    }
+    // Brought up to date a few dozen times a second, however fast the files go by; the
+    // window's events are handled in between, "Abbrechen" among them.
+    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_nProgressShownMs < 0 || nNowMs - m_nProgressShownMs >= 40) {
+        m_nProgressShownMs = nNowMs;
+        const QLocale locale;
+        m_pProgress->setLabelText(QStringLiteral("Datei %1 von %2:\n%3")
+                                      .arg(locale.toString(static_cast<qulonglong>(nDone + 1)),
+                                           locale.toString(static_cast<qulonglong>(nAll)),
+                                           ToQString(strCurrent)));
+        m_pProgress->setValue(static_cast<int>(std::min<size_t>(nDone, INT_MAX)));
+        QCoreApplication::processEvents();
+    }
+    return !m_pProgress->wasCanceled();
+}
+
+void QtJobDialogView::EndProgress()
+{
+    delete m_pProgress;
+    m_pProgress = nullptr;
 }
 
 std::u16string QtJobDialogView::ControlText(JobControl control) const

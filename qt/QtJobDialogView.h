@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <QtGlobal>
+
 #include "dialogs/JobDialogView.h"
 
 class CNeuListCtrl;
@@ -14,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QFileSystemWatcher;
 class QObject;
+class QProgressDialog;
 class QThreadPool;
 class QTimer;
 class QWidget;
@@ -64,6 +67,8 @@ public:
     std::optional<std::u16string> PickFolder(std::u16string_view strStart) override;
     void RunInBackground(std::function<void()> work, std::function<void()> done) override;
     void WatchDirectory(std::u16string_view dir) override;
+    bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent) override;
+    void EndProgress() override;
 
 private:
     QWidget* m_pOwner;
@@ -73,4 +78,7 @@ private:
     std::unique_ptr<QThreadPool> m_pPool;
     QFileSystemWatcher* m_pWatcher = nullptr;
     QTimer* m_pFolderTimer = nullptr;
+    // A lasting run's progress window, and when it was last brought up to date.
+    QProgressDialog* m_pProgress = nullptr;
+    qint64 m_nProgressShownMs = -1;
 };
