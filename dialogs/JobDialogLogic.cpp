@@ -19,8 +19,9 @@ constexpr std::chrono::milliseconds kProgressAfter(500);
 
 // A preview's count and rows as the build left them, shown in one go when it is done.
 struct JobDialogLogic::PreviewBuffer : PassOutput {
-    explicit PreviewBuffer(std::shared_ptr<std::atomic<bool>> pAbandon)
-        : m_pAbandon(std::move(pAbandon))
+    PreviewBuffer(std::shared_ptr<std::atomic<bool>> pAbandon,
+                  std::unique_ptr<JobDialogView::RowBatch> pRows)
+        : m_pAbandon(std::move(pAbandon)), m_pRows(std::move(pRows))
     {
     }
     void Count(size_t nFiles) override
@@ -31,8 +32,7 @@ struct JobDialogLogic::PreviewBuffer : PassOutput {
     void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
              std::u16string_view strColumn3) override
     {
-        m_rows.push_back(
-            {std::u16string(strColumn1), std::u16string(strColumn2), std::u16string(strColumn3)});
+        m_pRows->Add(strColumn1, strColumn2, strColumn3);
     }
     void Tell(std::u16string_view) override {}
     bool GoOn(size_t, const RescureData&) override { return !*m_pAbandon; }
@@ -40,7 +40,7 @@ struct JobDialogLogic::PreviewBuffer : PassOutput {
     std::shared_ptr<std::atomic<bool>> m_pAbandon;
     size_t m_nFiles = 0;
     bool m_bCounted = false;
-    std::vector<std::array<std::u16string, 3>> m_rows;
+    std::unique_ptr<JobDialogView::RowBatch> m_pRows;
     PassResult m_result;
 };
 
@@ -233,26 +233,26 @@ void JobDialogLogic::StartPreview(const std::u16string& dir)
     }
     auto pAbandon = std::make_shared<std::atomic<bool>>(false);
     m_pAbandon = pAbandon;
-    auto pBuffer = std::make_shared<PreviewBuffer>(pAbandon);
-    m_view.RunInBackground([pass = MakePass(dir, JobMode::preview), pListing = m_pListing,
-                            pBuffer]() { pBuffer->m_result = pass(*pListing, *pBuffer); },
-                           [this, pBuffer, dir]() {
-                               // A newer pass has begun since: these rows are not what the fields
-                               // say.
-                               if (*pBuffer->m_pAbandon)
-                                   return;
-                               m_pAbandon.reset();
-                               ShowPreview(dir, *pBuffer);
-                           });
+    auto pBuffer = std::make_shared<PreviewBuffer>(pAbandon, m_view.NewRows());
+    auto build = [pass = MakePass(dir, JobMode::preview), pListing = m_pListing, pBuffer]() {
+        pBuffer->m_result = pass(*pListing, *pBuffer);
+    };
+    auto show = [this, pBuffer, dir]() {
+        // A newer pass has begun since: these rows are not what the fields say.
+        if (*pBuffer->m_pAbandon)
+            return;
+        m_pAbandon.reset();
+        ShowPreview(dir, *pBuffer);
+    };
+    m_view.RunInBackground(std::move(build), std::move(show));
 }
 
-void JobDialogLogic::ShowPreview(const std::u16string& dir, const PreviewBuffer& preview)
+void JobDialogLogic::ShowPreview(const std::u16string& dir, PreviewBuffer& preview)
 {
     if (preview.m_bCounted)
         ShowCount(preview.m_nFiles);
     m_view.BeginRows();
-    for (const std::array<std::u16string, 3>& row : preview.m_rows)
-        m_view.AddRow(row[0], row[1], row[2]);
+    m_view.AddRows(std::move(preview.m_pRows));
     m_view.EndRows();
     ReportIncompleteListing(dir, preview.m_result.scan, true);
 }

@@ -128,7 +128,7 @@ private:
 
     // Builds the preview of dir with the view's RunInBackground and shows it when done.
     void StartPreview(const std::u16string& dir);
-    void ShowPreview(const std::u16string& dir, const PreviewBuffer& preview);
+    void ShowPreview(const std::u16string& dir, PreviewBuffer& preview);
     // The preview being built, if any, is no longer wanted.
     void AbandonPreview();
 

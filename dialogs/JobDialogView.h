@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,20 @@ public:
                         std::u16string_view strColumn3) = 0;
     virtual void EndRows() = 0;
 
+    // A preview's rows made ready for the list away from the window: NewRows is called on
+    // the window's thread, Add anywhere (one thread at a time), AddRows back on the window's
+    // thread between BeginRows and EndRows. A view makes them into its own texts while they
+    // are added, so the window only takes them over. The default keeps the texts and adds
+    // them with AddRow.
+    class RowBatch {
+    public:
+        virtual ~RowBatch() = default;
+        virtual void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                         std::u16string_view strColumn3) = 0;
+    };
+    virtual std::unique_ptr<RowBatch> NewRows();
+    virtual void AddRows(std::unique_ptr<RowBatch> rows);
+
     // Shows a modal box and returns the button pressed; closing a Yes/No box counts as No.
     virtual MessageAnswer ShowMessage(const JobMessage& message) = 0;
     // Runs the calculator modally over the dialog (its texts for the rename job or the
@@ -107,4 +122,27 @@ public:
     }
     // The run has ended: its progress window, if any, closes.
     virtual void EndProgress() {}
+
+private:
+    struct TextRows : RowBatch {
+        void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                 std::u16string_view strColumn3) override
+        {
+            rows.push_back({std::u16string(strColumn1), std::u16string(strColumn2),
+                            std::u16string(strColumn3)});
+        }
+        std::vector<std::array<std::u16string, 3>> rows;
+    };
 };
+
+inline std::unique_ptr<JobDialogView::RowBatch> JobDialogView::NewRows()
+{
+    return std::make_unique<TextRows>();
+}
+
+inline void JobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
+{
+    // Only batches of its own NewRows come back here.
+    for (const std::array<std::u16string, 3>& row : static_cast<TextRows&>(*rows).rows)
+        AddRow(row[0], row[1], row[2]);
+}

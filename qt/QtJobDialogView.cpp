@@ -234,6 +234,28 @@ void QtJobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view
     m_controls.pList->AddRow({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
 }
 
+namespace {
+// Rows made into the list's own texts where they are built.
+struct QtRows : JobDialogView::RowBatch {
+    void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+             std::u16string_view strColumn3) override
+    {
+        rows.append({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+    }
+    QVector<QStringList> rows;
+};
+}  // namespace
+
+std::unique_ptr<JobDialogView::RowBatch> QtJobDialogView::NewRows()
+{
+    return std::make_unique<QtRows>();
+}
+
+void QtJobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
+{
+    m_controls.pList->AddRows(std::move(static_cast<QtRows&>(*rows).rows));
+}
+
 void QtJobDialogView::EndRows()
 {
     m_controls.pList->EndFill();

@@ -62,6 +62,8 @@ public:
     void AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
                 std::u16string_view strColumn3) override;
     void EndRows() override;
+    std::unique_ptr<RowBatch> NewRows() override;
+    void AddRows(std::unique_ptr<RowBatch> rows) override;
     MessageAnswer ShowMessage(const JobMessage& message) override;
     std::optional<int32_t> RunCalculator(bool bRenameJob) override;
     std::optional<std::u16string> PickFolder(std::u16string_view strStart) override;
