@@ -140,7 +140,10 @@ BenchDlg& Dialog()
     return *pDlg;
 }
 
-void BM_TypingLongestStall(benchmark::State& state)
+// One typing session per iteration; its figure is what pick takes of the stall and the time
+// from the last key to the list.
+template <class Pick>
+void TypingSessions(benchmark::State& state, Pick pick)
 {
     for (auto _ : state) {
         double dStall = 0, dLastKey = 0;
@@ -148,20 +151,18 @@ void BM_TypingLongestStall(benchmark::State& state)
             state.SkipWithError("the list never showed the word");
             break;
         }
-        state.SetIterationTime(dStall);
+        state.SetIterationTime(pick(dStall, dLastKey));
     }
+}
+
+void BM_TypingLongestStall(benchmark::State& state)
+{
+    TypingSessions(state, [](double dStall, double) { return dStall; });
 }
 
 void BM_TypingLastKeyToFullList(benchmark::State& state)
 {
-    for (auto _ : state) {
-        double dStall = 0, dLastKey = 0;
-        if (!TypeWord(Dialog(), dStall, dLastKey)) {
-            state.SkipWithError("the list never showed the word");
-            break;
-        }
-        state.SetIterationTime(dLastKey);
-    }
+    TypingSessions(state, [](double, double dLastKey) { return dLastKey; });
 }
 
 // The core's preview of the same folder with the same fields, rows dropped.
