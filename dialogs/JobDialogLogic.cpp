@@ -235,7 +235,9 @@ void JobDialogLogic::StartPreview(const std::u16string& dir)
     m_pAbandon = pAbandon;
     auto pBuffer = std::make_shared<PreviewBuffer>(pAbandon, m_view.NewRows());
     auto build = [pass = MakePass(dir, JobMode::preview), pListing = m_pListing, pBuffer]() {
-        pBuffer->m_result = pass(*pListing, *pBuffer);
+        // Builds waiting behind a running one may be abandoned before they begin.
+        if (!*pBuffer->m_pAbandon)
+            pBuffer->m_result = pass(*pListing, *pBuffer);
     };
     auto show = [this, pBuffer, dir]() {
         // A newer pass has begun since: these rows are not what the fields say.

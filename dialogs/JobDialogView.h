@@ -81,7 +81,8 @@ public:
     // the window's thread, Add anywhere (one thread at a time), AddRows back on the window's
     // thread between BeginRows and EndRows. A view makes them into its own texts while they
     // are added, so the window only takes them over. The default keeps the texts and adds
-    // them with AddRow.
+    // them with AddRow; a view overrides both or neither, as AddRows takes only batches of
+    // its own NewRows.
     class RowBatch {
     public:
         virtual ~RowBatch() = default;
