@@ -301,6 +301,8 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     std::u16string strTarget;
     for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
         const RescureData& record = records[nRecord];
+        if (!sink.GoOn(nRecord, record))
+            break;
         // The date part needs a date: a valid one that the correction keeps inside the years
         // 100 to 9999, with or without a pattern, since without one the name would still
         // stand for that date.

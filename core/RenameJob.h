@@ -34,6 +34,15 @@ class RenameJobSink {
 public:
     virtual ~RenameJobSink() = default;
 
+    // Asked before each record, with its index in scan order: false ends the pass there,
+    // between two files (a preview no longer wanted, a run the user stopped). The result
+    // counts what was done.
+    virtual bool GoOn(size_t nRecord, const RescureData& record)
+    {
+        (void)nRecord, (void)record;
+        return true;
+    }
+
     // Once, after the scan, before any record: the number of records.
     virtual void OnScanned(size_t nFiles) { (void)nFiles; }
     // Preview only, once per record. strDate: the modification time as found (no correction)

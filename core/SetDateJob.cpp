@@ -126,6 +126,8 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
     for (size_t i = 0; i < records.GetSize(); ++i) {
         const RescureData& record = records[i];
+        if (!sink.GoOn(i, record))
+            break;
         CDateValue value;
         const bool bDate = DateFromName(record.m_strName, nKorrekturzeit, value);
         if (bPreview) {
@@ -235,14 +237,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             continue;
         }
         const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
+        // A time that cannot be recorded first is not written: undo could not take it back.
         if (pJournal && !pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, nNewTime)) {
-            // Nothing more can be recorded, so nothing more is changed, whatever the user
-            // chose for further failures.
-            result.bStopped = true;
-            result.strStopReason = JournalWriteFailedText(pJournal->Error());
-            result.nStopIndex = i;
-            result.strStopName = record.m_strName;
-            break;
+            if (stop(kReasonJournal, JournalWriteFailedText(pJournal->Error())))
+                break;
+            continue;
         }
         const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName, nNewTime);
         if (error.Failed() && pJournal)

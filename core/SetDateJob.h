@@ -37,6 +37,7 @@ inline constexpr std::u16string_view kReasonBefore1900 = u"Datum vor 1900";
 inline constexpr std::u16string_view kReasonGone = u"Datei nicht mehr vorhanden";
 inline constexpr std::u16string_view kReasonStampRange =
     u"Datum vor 1970 oder nach 3000, das kann kein Zeitstempel halten";
+inline constexpr std::u16string_view kReasonJournal = u"Protokoll des Laufs nicht schreibbar";
 
 // The status column's text: "Ok", "Fehler: <reason>", or for the file at which the run would
 // end, "Fehler: <reason> – der Lauf endet hier".
@@ -46,6 +47,14 @@ std::u16string SetDateStatusText(SetDateStatus status, std::u16string_view strRe
 class SetDateSink {
 public:
     virtual ~SetDateSink() = default;
+
+    // Asked before each record, with its index in scan order: false ends the pass there,
+    // between two files. The result counts what was done.
+    virtual bool GoOn(size_t nRecord, const RescureData& record)
+    {
+        (void)nRecord, (void)record;
+        return true;
+    }
 
     // After the scan: the number of file records (also 0 for a directory that cannot be
     // listed).

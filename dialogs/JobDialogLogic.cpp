@@ -1,6 +1,7 @@
 // The flow both job dialogs share.
 #include "dialogs/JobDialogLogic.h"
 
+#include <chrono>
 #include <memory>
 
 #include "codec/Utf16.h"
@@ -8,14 +9,82 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "dialogs/ListingCache.h"
 #include "dialogs/UndoLogic.h"
+#include "platform/OsLayer.h"
 
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
+// A run that lasts longer shows its progress.
+constexpr std::chrono::milliseconds kProgressAfter(500);
 }  // namespace
 
+// A preview's count and rows as the build left them, shown in one go when it is done.
+struct JobDialogLogic::PreviewBuffer : PassOutput {
+    PreviewBuffer(std::shared_ptr<std::atomic<bool>> pAbandon,
+                  std::unique_ptr<JobDialogView::RowBatch> pRows)
+        : m_pAbandon(std::move(pAbandon)), m_pRows(std::move(pRows))
+    {
+    }
+    void Count(size_t nFiles) override
+    {
+        m_nFiles = nFiles;
+        m_bCounted = true;
+    }
+    void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
+             std::u16string_view strColumn3) override
+    {
+        m_pRows->Add(strColumn1, strColumn2, strColumn3);
+    }
+    MessageAnswer Show(const JobMessage&) override { return MessageAnswer::ok; }
+    bool GoOn(size_t, const RescureData&) override { return !*m_pAbandon; }
+
+    std::shared_ptr<std::atomic<bool>> m_pAbandon;
+    size_t m_nFiles = 0;
+    bool m_bCounted = false;
+    std::unique_ptr<JobDialogView::RowBatch> m_pRows;
+    PassResult m_result;
+};
+
+std::u16string JobDialogLogic::Directory() const
+{
+    std::u16string dir = m_view.ControlText(JobControl::directory);
+    // "~" alone or before a separator is the home directory, as in every file dialog;
+    // "~name" and a "~" further on are names like any other.
+    if (dir.empty() || dir[0] != u'~' || (dir.size() > 1 && dir[1] != u'/' && dir[1] != u'\\'))
+        return dir;
+    std::optional<std::u16string> home = m_os.GetEnvironmentVariable(u"HOME");
+    if (!home || home->empty())
+        home = m_os.GetEnvironmentVariable(u"USERPROFILE");
+    if (!home || home->empty())
+        return dir;
+    if (dir.size() > 1 && (home->back() == u'/' || home->back() == u'\\'))
+        home->pop_back();
+    return *home + dir.substr(1);
+}
+
 JobDialogLogic::JobDialogLogic(OsLayer& os, JobDialogView& view) : m_os(os), m_view(view) {}
+
+JobDialogLogic::~JobDialogLogic()
+{
+    AbandonPreview();
+}
+
+void JobDialogLogic::AbandonPreview()
+{
+    if (m_pAbandon)
+        *m_pAbandon = true;
+    m_pAbandon.reset();
+}
+
+void JobDialogLogic::OnFolderChanged()
+{
+    m_pListing.reset();
+    // A run changes the folder itself; it lists afresh anyway, and its list stays empty.
+    if (!m_bRunning)
+        ProcessFiles(true);
+}
 
 void JobDialogLogic::OnInit()
 {
@@ -24,6 +93,8 @@ void JobDialogLogic::OnInit()
     // Values that could not be read show as the defaults; saving those later, when the file
     // can be read again, would overwrite what the user had stored. So nothing is saved then.
     m_bSettingsLoaded = IsProfileReadable(m_os);
+    // The folder is listed afresh every time the dialog opens.
+    m_pListing.reset();
     LoadSaveSettings(true);
     InitFileList();
     // The correction starts at 0 every time and is never stored.
@@ -56,8 +127,7 @@ void JobDialogLogic::OnCalculate()
 
 void JobDialogLogic::OnBrowse()
 {
-    const std::optional<std::u16string> picked =
-        m_view.PickFolder(m_view.ControlText(JobControl::directory));
+    const std::optional<std::u16string> picked = m_view.PickFolder(Directory());
     // An empty answer is no folder.
     if (!picked || picked->empty())
         return;
@@ -73,10 +143,12 @@ void JobDialogLogic::InitFileList()
 bool JobDialogLogic::ProcessFiles(bool bPreview)
 {
     PassStarting();
+    // Whatever a build still running would show is no longer what the fields say.
+    AbandonPreview();
     InitFileList();
     m_view.SetControlText(JobControl::countLine, u"");
 
-    const std::u16string dir = m_view.ControlText(JobControl::directory);
+    const std::u16string dir = Directory();
     if (dir.empty()) {
         if (!bPreview)
             Tell(LoadStringText(IDS_KEIN_VERZEICHNIS));
@@ -90,22 +162,70 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     }
 
     m_nKorrekturzeit = ParseCorrection(m_view.ControlText(JobControl::correction));
+    if (bPreview) {
+        StartPreview(dir);
+        return true;
+    }
 
     // A run is journalled, so that it can be taken back.
-    std::unique_ptr<RunJournal> journal;
-    if (!bPreview)
-        journal =
-            StartRunJournal(m_os, IsRenameJob() ? JournalJob::rename : JournalJob::setDate, dir);
+    std::unique_ptr<RunJournal> journal =
+        StartRunJournal(m_os, IsRenameJob() ? JournalJob::rename : JournalJob::setDate, dir);
     m_pRunJournal = journal.get();
+    // The run lists the folder as it is now, whatever the preview listed, and the next
+    // preview lists it afresh too.
+    m_pListing.reset();
+    class ViewOutput : public PassOutput {
+    public:
+        explicit ViewOutput(JobDialogLogic& logic) : m_logic(logic) {}
+        ~ViewOutput() override
+        {
+            if (m_bProgressShown)
+                m_logic.m_view.EndProgress();
+        }
+        void Count(size_t nFiles) override
+        {
+            m_nFiles = nFiles;
+            m_logic.ShowCount(nFiles);
+        }
+        void Row(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                 std::u16string_view strColumn3) override
+        {
+            m_logic.m_view.AddRow(strColumn1, strColumn2, strColumn3);
+        }
+        MessageAnswer Show(const JobMessage& message) override
+        {
+            return m_logic.m_view.ShowMessage(message);
+        }
+        bool GoOn(size_t nRecord, const RescureData& record) override
+        {
+            // A run that ends within half a second shows no progress window at all.
+            if (!m_bProgressShown) {
+                if (std::chrono::steady_clock::now() - m_start < kProgressAfter)
+                    return true;
+                m_bProgressShown = true;
+            }
+            return m_logic.m_view.ReportProgress(nRecord, m_nFiles, DisplayText(record.m_strName));
+        }
+
+    private:
+        JobDialogLogic& m_logic;
+        const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+        size_t m_nFiles = 0;
+        bool m_bProgressShown = false;
+    };
     m_view.BeginRows();
-    const PassResult result = RunPass(dir, bPreview ? JobMode::preview : JobMode::run);
+    m_bRunning = true;
+    PassResult result;
+    {
+        ViewOutput output(*this);
+        result = MakePass(dir, JobMode::run)(m_os, output);
+    }
+    m_bRunning = false;
     m_view.EndRows();
     m_pRunJournal = nullptr;
     if (journal)
         journal->Finish();
     ReportIncompleteListing(dir, result.scan, bPreview);
-    if (bPreview)
-        return true;
 
     if (result.bStopped) {
         // The files before this one keep what the run did; no result message follows, and
@@ -129,6 +249,40 @@ void JobDialogLogic::TellRunResult(const JobMessage& message, const RunJournal* 
         box.strExtraButton = kUndoButton;
     if (m_view.ShowMessage(box) == MessageAnswer::extra && pJournal)
         Tell(UndoJournalFile(m_os, pJournal->Path()));
+}
+
+void JobDialogLogic::StartPreview(const std::u16string& dir)
+{
+    if (!m_pListing || m_pListing->Directory() != dir) {
+        m_pListing = std::make_shared<ListingCache>(m_os, dir);
+        m_view.WatchDirectory(dir);
+    }
+    auto pAbandon = std::make_shared<std::atomic<bool>>(false);
+    m_pAbandon = pAbandon;
+    auto pBuffer = std::make_shared<PreviewBuffer>(pAbandon, m_view.NewRows());
+    auto build = [pass = MakePass(dir, JobMode::preview), pListing = m_pListing, pBuffer]() {
+        // Builds waiting behind a running one may be abandoned before they begin.
+        if (!*pBuffer->m_pAbandon)
+            pBuffer->m_result = pass(*pListing, *pBuffer);
+    };
+    auto show = [this, pBuffer, dir]() {
+        // A newer pass has begun since: these rows are not what the fields say.
+        if (*pBuffer->m_pAbandon)
+            return;
+        m_pAbandon.reset();
+        ShowPreview(dir, *pBuffer);
+    };
+    m_view.RunInBackground(std::move(build), std::move(show));
+}
+
+void JobDialogLogic::ShowPreview(const std::u16string& dir, PreviewBuffer& preview)
+{
+    if (preview.m_bCounted)
+        ShowCount(preview.m_nFiles);
+    m_view.BeginRows();
+    m_view.AddRows(std::move(preview.m_pRows));
+    m_view.EndRows();
+    ReportIncompleteListing(dir, preview.m_result.scan, true);
 }
 
 void JobDialogLogic::ShowCount(size_t nFiles)

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +77,21 @@ public:
                         std::u16string_view strColumn3) = 0;
     virtual void EndRows() = 0;
 
+    // A preview's rows made ready for the list away from the window: NewRows is called on
+    // the window's thread, Add anywhere (one thread at a time), AddRows back on the window's
+    // thread between BeginRows and EndRows. A view makes them into its own texts while they
+    // are added, so the window only takes them over. The default keeps the texts and adds
+    // them with AddRow; a view overrides both or neither, as AddRows takes only batches of
+    // its own NewRows.
+    class RowBatch {
+    public:
+        virtual ~RowBatch() = default;
+        virtual void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                         std::u16string_view strColumn3) = 0;
+    };
+    virtual std::unique_ptr<RowBatch> NewRows();
+    virtual void AddRows(std::unique_ptr<RowBatch> rows);
+
     // Shows a modal box and returns the button pressed; closing a Yes/No box counts as No.
     virtual MessageAnswer ShowMessage(const JobMessage& message) = 0;
     // Runs the calculator modally over the dialog (its texts for the rename job or the
@@ -81,4 +99,51 @@ public:
     virtual std::optional<int32_t> RunCalculator(bool bRenameJob) = 0;
     // Opens the folder picker at strStart; the picked folder, nothing on cancel.
     virtual std::optional<std::u16string> PickFolder(std::u16string_view strStart) = 0;
+
+    // Runs work where it does not hold up the window, when the toolkit can (work never
+    // touches the view), then done on the window's own thread. A view that closes before
+    // work ends drops done. The default runs both at once, one after the other.
+    virtual void RunInBackground(std::function<void()> work, std::function<void()> done)
+    {
+        work();
+        done();
+    }
+    // Watches dir for changes other programs make, instead of the directory watched before
+    // (an empty text watches none), and calls the logic's OnFolderChanged after them. The
+    // default watches nothing.
+    virtual void WatchDirectory(std::u16string_view dir) { (void)dir; }
+
+    // A run that lasts: nDone of nAll files are done and strCurrent (ready to show) is next.
+    // The first call opens a progress window with "Abbrechen"; false once the user pressed
+    // it, and the run then stops before that file. The default shows nothing, never stops.
+    virtual bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
+    {
+        (void)nDone, (void)nAll, (void)strCurrent;
+        return true;
+    }
+    // The run has ended: its progress window, if any, closes.
+    virtual void EndProgress() {}
+
+private:
+    struct TextRows : RowBatch {
+        void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+                 std::u16string_view strColumn3) override
+        {
+            rows.push_back({std::u16string(strColumn1), std::u16string(strColumn2),
+                            std::u16string(strColumn3)});
+        }
+        std::vector<std::array<std::u16string, 3>> rows;
+    };
 };
+
+inline std::unique_ptr<JobDialogView::RowBatch> JobDialogView::NewRows()
+{
+    return std::make_unique<TextRows>();
+}
+
+inline void JobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
+{
+    // Only batches of its own NewRows come back here.
+    for (const std::array<std::u16string, 3>& row : static_cast<TextRows&>(*rows).rows)
+        AddRow(row[0], row[1], row[2]);
+}

@@ -2,7 +2,6 @@
 #include "dialogs/RenameDialogLogic.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
@@ -31,20 +30,21 @@ std::u16string FailureText(std::u16string_view path, std::u16string_view strMess
     return text;
 }
 
-// Shows the job's report: the count line, the preview rows, one box per failed file until
-// the user asks for no more in this run.
-class DialogSink : public RenameJobSink {
+// Hands the job's report to the pass's output: the count, the preview rows, one box per
+// failed file until the user asks for no more in this run.
+class PassSink : public RenameJobSink {
 public:
-    DialogSink(JobDialogView& view, std::function<void(size_t)> showCount)
-        : m_view(view), m_showCount(std::move(showCount))
-    {
-    }
+    explicit PassSink(JobDialogLogic::PassOutput& out) : m_out(out) {}
 
-    void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
+    bool GoOn(size_t nRecord, const RescureData& record) override
+    {
+        return m_out.GoOn(nRecord, record);
+    }
+    void OnScanned(size_t nFiles) override { m_out.Count(nFiles); }
     void OnPreviewRow(const RescureData& record, const std::u16string& strDate,
                       const std::u16string& strNewName) override
     {
-        m_view.AddRow(strDate, DisplayText(record.m_strName), DisplayText(strNewName));
+        m_out.Row(strDate, DisplayText(record.m_strName), DisplayText(strNewName));
     }
     void OnFileFailed(const RescureData& record, const std::u16string& strMessage) override
     {
@@ -54,12 +54,11 @@ public:
         const JobMessage box{DisplayText(FailureText(record.FullPath(), strMessage)),
                              MessageButtons::ok, MessageIcon::exclamation, false,
                              std::u16string(kNoMoreMessages)};
-        m_bQuiet = m_view.ShowMessage(box) == MessageAnswer::extra;
+        m_bQuiet = m_out.Show(box) == MessageAnswer::extra;
     }
 
 private:
-    JobDialogView& m_view;
-    std::function<void(size_t)> m_showCount;
+    JobDialogLogic::PassOutput& m_out;
     bool m_bQuiet = false;  // no more boxes in this run
 };
 
@@ -131,7 +130,7 @@ void RenameDialogLogic::OnPatternSelected()
         ProcessFiles(true);
 }
 
-JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
+JobDialogLogic::Pass RenameDialogLogic::MakePass(std::u16string dir, JobMode mode)
 {
     NameOptions options;
     options.nFormatIndex = m_nFormatIndexShown;
@@ -139,11 +138,14 @@ JobDialogLogic::PassResult RenameDialogLogic::RunPass(std::u16string_view dir, J
     options.nKorrekturzeit = m_nKorrekturzeit;
     options.bMitDateiname = m_view.IsChecked(JobControl::withName);
 
-    DialogSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
-    const RenameJobResult result = ProcessRenameJob(m_os, dir, options, mode, sink, m_pRunJournal);
-
-    PassResult pass;
-    pass.scan = result.scan;
-    pass.strDone = RenameResultText(result);
-    return pass;
+    return [dir = std::move(dir), options = std::move(options), mode,
+            pJournal = mode == JobMode::run ? m_pRunJournal : nullptr](OsLayer& os,
+                                                                       PassOutput& out) {
+        PassSink sink(out);
+        const RenameJobResult result = ProcessRenameJob(os, dir, options, mode, sink, pJournal);
+        PassResult pass;
+        pass.scan = result.scan;
+        pass.strDone = RenameResultText(result);
+        return pass;
+    };
 }

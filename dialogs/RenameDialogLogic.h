@@ -31,7 +31,7 @@ protected:
     std::u16string Confirmation(std::u16string_view dir) const override;
     void FillControls() override { FillFormatCombo(); }
     void PassStarting() override;
-    PassResult RunPass(std::u16string_view dir, JobMode mode) override;
+    Pass MakePass(std::u16string dir, JobMode mode) override;
 
 private:
     std::vector<std::u16string> m_vecPatternEntries;  // as the box holds them

@@ -1,8 +1,6 @@
 // The set-date dialog's logic.
 #include "dialogs/SetDateDialogLogic.h"
 
-#include <functional>
-
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "core/SetDateJob.h"
@@ -20,20 +18,21 @@ constexpr std::u16string_view kStopNote =
     u"„Keine weiteren Fehlermeldungen in diesem Lauf“ setzt ihn fort und zählt solche "
     u"Dateien unter Fehler.";
 
-// Fills the list and the count line from the job's report; asks at a file that would end
-// the run.
-class ListSink : public SetDateSink {
+// Hands the job's report to the pass's output: the count and the preview rows; asks at a
+// file that would end the run.
+class PassSink : public SetDateSink {
 public:
-    ListSink(JobDialogView& view, std::function<void(size_t)> showCount)
-        : m_view(view), m_showCount(std::move(showCount))
-    {
-    }
+    explicit PassSink(JobDialogLogic::PassOutput& out) : m_out(out) {}
 
-    void OnScanned(size_t nFiles) override { m_showCount(nFiles); }
+    bool GoOn(size_t nRecord, const RescureData& record) override
+    {
+        return m_out.GoOn(nRecord, record);
+    }
+    void OnScanned(size_t nFiles) override { m_out.Count(nFiles); }
     void OnPreviewRow(const RescureData& record, std::u16string_view strDate, SetDateStatus status,
                       std::u16string_view strReason) override
     {
-        m_view.AddRow(DisplayText(record.m_strName), strDate, SetDateStatusText(status, strReason));
+        m_out.Row(DisplayText(record.m_strName), strDate, SetDateStatusText(status, strReason));
     }
     // The run waits here until the box is closed: OK ends it at this file, the second
     // button lets it go on, counting this file and every later one that would end it under
@@ -42,12 +41,11 @@ public:
     {
         const JobMessage box{DisplayText(strReason) + std::u16string(kStopNote), MessageButtons::ok,
                              MessageIcon::stop, false, std::u16string(kNoMoreMessages)};
-        return m_view.ShowMessage(box) == MessageAnswer::extra;
+        return m_out.Show(box) == MessageAnswer::extra;
     }
 
 private:
-    JobDialogView& m_view;
-    std::function<void(size_t)> m_showCount;
+    JobDialogLogic::PassOutput& m_out;
 };
 
 }  // namespace
@@ -70,17 +68,20 @@ std::u16string SetDateDialogLogic::Confirmation(std::u16string_view dir) const
     return FormatText(LoadStringText(IDS_FRAGE_DATUM), {dir});
 }
 
-JobDialogLogic::PassResult SetDateDialogLogic::RunPass(std::u16string_view dir, JobMode mode)
+JobDialogLogic::Pass SetDateDialogLogic::MakePass(std::u16string dir, JobMode mode)
 {
-    ListSink sink(m_view, [this](size_t nFiles) { ShowCount(nFiles); });
-    const SetDateResult result =
-        ProcessSetDateJob(m_os, dir, m_nKorrekturzeit, mode, sink, m_pRunJournal);
-
-    PassResult pass;
-    pass.scan = result.scan;
-    pass.bStopped = result.bStopped;  // its box has been shown by the sink
-    pass.strDone =
-        FormatText(LoadStringText(IDS_FERTIG_DATUM),
-                   {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});
-    return pass;
+    return [dir = std::move(dir), nKorrekturzeit = m_nKorrekturzeit, mode,
+            pJournal = mode == JobMode::run ? m_pRunJournal : nullptr](OsLayer& os,
+                                                                       PassOutput& out) {
+        PassSink sink(out);
+        const SetDateResult result =
+            ProcessSetDateJob(os, dir, nKorrekturzeit, mode, sink, pJournal);
+        PassResult pass;
+        pass.scan = result.scan;
+        pass.bStopped = result.bStopped;  // its box has been shown by the sink
+        pass.strDone = FormatText(
+            LoadStringText(IDS_FERTIG_DATUM),
+            {static_cast<int64_t>(result.nChanged), static_cast<int64_t>(result.nErrors)});
+        return pass;
+    };
 }

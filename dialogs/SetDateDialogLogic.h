@@ -15,5 +15,5 @@ protected:
     bool IsRenameJob() const override { return false; }
     std::array<std::u16string_view, 3> Columns() const override;
     std::u16string Confirmation(std::u16string_view dir) const override;
-    PassResult RunPass(std::u16string_view dir, JobMode mode) override;
+    Pass MakePass(std::u16string dir, JobMode mode) override;
 };

@@ -13,6 +13,7 @@
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
 #include "qt/MessageBox.h"
+#include "qt/PickerKeys.h"
 #include "ui_DlgKorrekturzeit.h"
 
 namespace {
@@ -64,6 +65,7 @@ CDlgKorrekturzeit::CDlgKorrekturzeit(QWidget* pParent) : CDialog(pParent)
          {static_cast<QDateTimeEdit*>(m_dtpOrigDatum), static_cast<QDateTimeEdit*>(m_dtpOrigZeit),
           static_cast<QDateTimeEdit*>(m_dtpNeuDatum), static_cast<QDateTimeEdit*>(m_dtpNeuZeit)}) {
         pPicker->setDateTime(now);
+        PickerKeys::Install(pPicker);
         connect(pPicker, &QDateTimeEdit::dateTimeChanged, this,
                 &CDlgKorrekturzeit::UpdateKorrektur);
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "qt/DirectoryEdit.h"
 #include "qt/JobDialogLook.h"
@@ -32,10 +33,11 @@ CDlgTagwandel::CDlgTagwandel(OsLayer& os, QWidget* pParent)
     m_view.m_controls.pList = m_listFiles;
 
     // The template's order: Start, Abbrechen, directory, list, correction, Berechnen. The
-    // directory field's own folder button follows its text.
+    // directory field's own folder button follows its text, as in the rename dialog.
     setTabOrder(m_buttonStart, m_buttonAbbrechen);
     setTabOrder(m_buttonAbbrechen, m_editVerzeichnis->lineEdit());
-    setTabOrder(m_editVerzeichnis->lineEdit(), m_listFiles);
+    setTabOrder(m_editVerzeichnis->lineEdit(), m_editVerzeichnis->browseButton());
+    setTabOrder(m_editVerzeichnis->browseButton(), m_listFiles);
     setTabOrder(m_listFiles, m_editKorrektur);
     setTabOrder(m_editKorrektur, m_buttonBerechnen);
 
@@ -49,6 +51,7 @@ CDlgTagwandel::CDlgTagwandel(OsLayer& os, QWidget* pParent)
     connect(m_buttonBerechnen, &QPushButton::clicked, this, [this]() { m_logic.OnCalculate(); });
     connect(m_editKorrektur, &QLineEdit::textChanged, this, changed);
     m_editVerzeichnis->SetBrowseHandler([this]() { m_logic.OnBrowse(); });
+    m_view.m_onFolderChanged = [this]() { m_logic.OnFolderChanged(); };
     connect(m_buttonStart, &QPushButton::clicked, this, &CDlgTagwandel::accept);
     connect(m_buttonAbbrechen, &QPushButton::clicked, this, &CDlgTagwandel::reject);
 }

@@ -32,6 +32,18 @@ void StyleHeadingAndCount(QLabel* pHeading, QLabel* pCount, QFont& font)
     SetTextColor(pCount, kCountColor);
 }
 
+void KeepHeadingLinesWhole(QLabel* pHeading)
+{
+    const QFontMetrics fm(pHeading->font());
+    int nWidest = 0;
+    for (const QString& strLine : pHeading->text().split(QLatin1Char('\n')))
+        nWidest = std::max(nWidest, fm.horizontalAdvance(strLine));
+    // The label's own margin and indent, plus a pixel for rounding.
+    const int nFrame = 2 * (pHeading->margin() + pHeading->contentsMargins().left()) +
+                       std::max(0, pHeading->indent()) + 1;
+    pHeading->setMinimumWidth(nWidest + nFrame);
+}
+
 DialogUnits::DialogUnits(const QWidget* pDialog)
 {
     const QFontMetrics fm(pDialog->font());

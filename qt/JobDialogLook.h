@@ -12,6 +12,10 @@ class QWidget;
 // count line dark blue. font receives the heading's font (the dialog keeps it).
 void StyleHeadingAndCount(QLabel* pHeading, QLabel* pCount, QFont& font);
 
+// The heading's lines as they are written: the label is never narrower than its widest
+// line, so at the dialog's minimum size no line wraps into a row the layout left no room for.
+void KeepHeadingLinesWhole(QLabel* pHeading);
+
 // Dialog units of a font: a quarter of the average character width, an eighth of the
 // character height. The dialogs open in their old proportions at any font size, while the
 // layouts never let a text be clipped.

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QThreadPool>
 
 namespace {
 // Added to every measured text: room for the cell's padding and the grid line.
@@ -58,9 +59,13 @@ public:
     {
         beginResetModel();
         m_headers = headers;
-        m_rows.clear();
+        QVector<QStringList> old;
+        old.swap(m_rows);
         m_nShownRows = 0;
         endResetModel();
+        // A hundred thousand rows take a while to free: not on the window's thread.
+        if (old.size() > kFreeAwayFrom)
+            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
     }
     // Outside a fill: one row, announced at once.
     void AppendShown(const QStringList& cells)
@@ -71,6 +76,13 @@ public:
         endInsertRows();
     }
     void AppendPending(const QStringList& cells) { m_rows.append(cells); }
+    void AppendPending(QVector<QStringList>&& rows)
+    {
+        if (m_rows.isEmpty())
+            m_rows = std::move(rows);
+        else
+            m_rows.append(rows);
+    }
     // Announces all pending rows in one step. An empty view is simply reset, which costs
     // the view least.
     void ShowPending()
@@ -98,6 +110,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype kFreeAwayFrom = 1000;
+
     QStringList m_headers;
     QVector<QStringList> m_rows;
     int m_nShownRows = 0;
@@ -115,6 +129,8 @@ CNeuListCtrl::CNeuListCtrl(QWidget* pParent)
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrow keys move within it.
+    setTabKeyNavigation(false);
 
     QHeaderView* pHeader = horizontalHeader();
     pHeader->setSectionsMovable(true);
@@ -231,6 +247,26 @@ void CNeuListCtrl::AddRow(const QStringList& cells)
         if (columnWidth(i) < nWidth)
             setColumnWidth(i, nWidth);
     }
+}
+
+void CNeuListCtrl::AddRows(QVector<QStringList>&& rows)
+{
+    if (!m_bFilling) {
+        for (const QStringList& cells : rows) AddRow(cells);
+        return;
+    }
+    const int nModelColumns = m_pModel->columnCount();
+    for (const QStringList& cells : rows) {
+        const int nColumns = std::min(static_cast<int>(cells.size()), nModelColumns);
+        for (int i = 0; i < nColumns; ++i) {
+            const int nWidth = MeasuredWidth(cells[i]);
+            if (m_vecFillWidths[i] < nWidth)
+                m_vecFillWidths[i] = nWidth;
+        }
+    }
+    // An empty row adds nothing, as with AddRow.
+    rows.removeIf([](const QStringList& cells) { return cells.isEmpty(); });
+    m_pModel->AppendPending(std::move(rows));
 }
 
 void CNeuListCtrl::BeginFill()

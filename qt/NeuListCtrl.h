@@ -25,6 +25,8 @@ public:
     // Appends one row; widens every column narrower than its new text plus 12. An empty
     // list adds nothing. Cells beyond the last column are kept but neither shown nor measured.
     void AddRow(const QStringList& cells);
+    // Appends many rows as AddRow would, one after the other, but takes them over whole.
+    void AddRows(QVector<QStringList>&& rows);
 
     // While a fill is pending (between BeginFill and EndFill) rows are collected without
     // telling the view row by row; EndFill shows them all at once. Widths are kept exactly

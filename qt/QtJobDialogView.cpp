@@ -1,16 +1,132 @@
 // The Qt job dialogs' controls for the dialog logic.
 #include "qt/QtJobDialogView.h"
 
+#include <climits>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QThreadPool>
+#include <QTimer>
 
 #include "qt/DirectoryEdit.h"
 #include "qt/DlgKorrekturzeit.h"
 #include "qt/MessageBox.h"
 #include "qt/NeuListCtrl.h"
+
+namespace {
+bool g_bBackgroundPreviews = false;
+// Changes on disk come in bursts (a copy of many files): the preview is built again once
+// they have paused this long.
+constexpr int kFolderSettleMs = 300;
+}  // namespace
+
+QtJobDialogView::QtJobDialogView(QWidget* pOwner)
+    : m_pOwner(pOwner),
+      m_pReceiver(std::make_unique<QObject>()),
+      m_pPool(std::make_unique<QThreadPool>())
+{
+    m_pPool->setMaxThreadCount(1);
+}
+
+QtJobDialogView::~QtJobDialogView()
+{
+    m_pPool->waitForDone();
+}
+
+void QtJobDialogView::SetBackgroundPreviews(bool bOn)
+{
+    g_bBackgroundPreviews = bOn;
+}
+
+bool QtJobDialogView::BackgroundPreviews()
+{
+    return g_bBackgroundPreviews;
+}
+
+void QtJobDialogView::RunInBackground(std::function<void()> work, std::function<void()> done)
+{
+    if (!g_bBackgroundPreviews) {
+        work();
+        done();
+        return;
+    }
+    QObject* pReceiver = m_pReceiver.get();
+    m_pPool->start([work = std::move(work), done = std::move(done), pReceiver]() mutable {
+        work();
+        // The receiver outlives every build: the view waits for the pool before it goes.
+        QMetaObject::invokeMethod(pReceiver, std::move(done), Qt::QueuedConnection);
+    });
+}
+
+void QtJobDialogView::WatchDirectory(std::u16string_view dir)
+{
+    if (!g_bBackgroundPreviews)
+        return;
+    if (!m_pWatcher) {
+        m_pWatcher = new QFileSystemWatcher(m_pReceiver.get());
+        m_pFolderTimer = new QTimer(m_pReceiver.get());
+        m_pFolderTimer->setSingleShot(true);
+        m_pFolderTimer->setInterval(kFolderSettleMs);
+        QObject::connect(m_pWatcher, &QFileSystemWatcher::directoryChanged, m_pFolderTimer,
+                         qOverload<>(&QTimer::start));
+        QObject::connect(m_pFolderTimer, &QTimer::timeout, m_pReceiver.get(), [this]() {
+            if (m_onFolderChanged)
+                m_onFolderChanged();
+        });
+    }
+    const QStringList watched = m_pWatcher->directories();
+    if (!watched.isEmpty())
+        m_pWatcher->removePaths(watched);
+    m_pFolderTimer->stop();
+    const QString strDir = ToQString(dir);
+    if (!strDir.isEmpty() && QDir(strDir).exists())
+        m_pWatcher->addPath(strDir);
+}
+
+bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
+{
+    if (!m_pProgress) {
+        m_pProgress = new QProgressDialog(m_pOwner);
+        m_pProgress->setWindowTitle(m_pOwner->windowTitle());
+        m_pProgress->setCancelButtonText(QStringLiteral("Abbrechen"));
+        m_pProgress->setWindowModality(Qt::WindowModal);
+        m_pProgress->setAutoReset(false);
+        m_pProgress->setAutoClose(false);
+        m_pProgress->setMinimumDuration(0);
+        m_pProgress->setRange(0, static_cast<int>(std::min<size_t>(nAll, INT_MAX)));
+        m_pProgress->show();
+        m_nProgressShownMs = -1;
+    }
+    // Brought up to date a few dozen times a second, however fast the files go by; the
+    // window's events are handled in between, "Abbrechen" among them.
+    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_nProgressShownMs < 0 || nNowMs - m_nProgressShownMs >= 40) {
+        m_nProgressShownMs = nNowMs;
+        const QLocale locale;
+        m_pProgress->setLabelText(QStringLiteral("Datei %1 von %2:\n%3")
+                                      .arg(locale.toString(static_cast<qulonglong>(nDone + 1)),
+                                           locale.toString(static_cast<qulonglong>(nAll)),
+                                           ToQString(strCurrent)));
+        m_pProgress->setValue(static_cast<int>(std::min<size_t>(nDone, INT_MAX)));
+        QCoreApplication::processEvents();
+    }
+    return !m_pProgress->wasCanceled();
+}
+
+void QtJobDialogView::EndProgress()
+{
+    delete m_pProgress;
+    m_pProgress = nullptr;
+}
 
 std::u16string QtJobDialogView::ControlText(JobControl control) const
 {
@@ -116,6 +232,28 @@ void QtJobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view
                              std::u16string_view strColumn3)
 {
     m_controls.pList->AddRow({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+}
+
+namespace {
+// Rows made into the list's own texts where they are built.
+struct QtRows : JobDialogView::RowBatch {
+    void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+             std::u16string_view strColumn3) override
+    {
+        rows.append({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+    }
+    QVector<QStringList> rows;
+};
+}  // namespace
+
+std::unique_ptr<JobDialogView::RowBatch> QtJobDialogView::NewRows()
+{
+    return std::make_unique<QtRows>();
+}
+
+void QtJobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
+{
+    m_controls.pList->AddRows(std::move(static_cast<QtRows&>(*rows).rows));
 }
 
 void QtJobDialogView::EndRows()

@@ -1,6 +1,11 @@
 // A job dialog's controls as the shared dialog logic sees them, for both Qt job dialogs.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include <QtGlobal>
+
 #include "dialogs/JobDialogView.h"
 
 class CNeuListCtrl;
@@ -9,6 +14,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QFileSystemWatcher;
+class QObject;
+class QProgressDialog;
+class QThreadPool;
+class QTimer;
 class QWidget;
 
 // Shows a box of the dialog logic, owned by pOwner, and returns the answer.
@@ -29,9 +39,19 @@ public:
     };
 
     // pOwner owns the boxes, the calculator and the folder picker.
-    explicit QtJobDialogView(QWidget* pOwner) : m_pOwner(pOwner) {}
+    explicit QtJobDialogView(QWidget* pOwner);
+    // Waits for a preview build still running (it has been abandoned by then).
+    ~QtJobDialogView() override;
+
+    // The program builds its previews on a thread of their own and watches the folder; off,
+    // as in the tests of the dialogs' steps, a preview is built at once where it is asked
+    // for and nothing is watched.
+    static void SetBackgroundPreviews(bool bOn);
+    static bool BackgroundPreviews();
 
     Controls m_controls;
+    // Called after another program changed the watched folder (once for a burst of changes).
+    std::function<void()> m_onFolderChanged;
 
     std::u16string ControlText(JobControl control) const override;
     void SetControlText(JobControl control, std::u16string_view text) override;
@@ -45,10 +65,25 @@ public:
     void AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
                 std::u16string_view strColumn3) override;
     void EndRows() override;
+    std::unique_ptr<RowBatch> NewRows() override;
+    void AddRows(std::unique_ptr<RowBatch> rows) override;
     MessageAnswer ShowMessage(const JobMessage& message) override;
     std::optional<int32_t> RunCalculator(bool bRenameJob) override;
     std::optional<std::u16string> PickFolder(std::u16string_view strStart) override;
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void WatchDirectory(std::u16string_view dir) override;
+    bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent) override;
+    void EndProgress() override;
 
 private:
     QWidget* m_pOwner;
+    // Receives the finished builds on the window's thread; gone with the view.
+    std::unique_ptr<QObject> m_pReceiver;
+    // One build at a time: an abandoned one ends at its next file.
+    std::unique_ptr<QThreadPool> m_pPool;
+    QFileSystemWatcher* m_pWatcher = nullptr;
+    QTimer* m_pFolderTimer = nullptr;
+    // A lasting run's progress window, and when it was last brought up to date.
+    QProgressDialog* m_pProgress = nullptr;
+    qint64 m_nProgressShownMs = -1;
 };

@@ -7,11 +7,16 @@
 
 #include "qt/DlgAuswahl.h"
 #include "core/Profile.h"
+#include "qt/KeyboardLook.h"
+#include "qt/QtJobDialogView.h"
 #include "qt/Resources.h"
 
 CWandeltagApp::CWandeltagApp(OsLayer& os, int& argc, char** argv) : m_os(os), m_app(argc, argv)
 {
     QApplication::setWindowIcon(ProgramIcon());
+    ApplyKeyboardLook(m_app);
+    // Big folders: previews are built away from the window, which never waits for them.
+    QtJobDialogView::SetBackgroundPreviews(true);
     // The job dialogs and message boxes are German whatever the user's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }

@@ -64,6 +64,7 @@ CWandeltagDlg::CWandeltagDlg(OsLayer& os, QWidget* pParent)
     connect(m_checkMitDateiname, &QCheckBox::clicked, this, changed);
     connect(m_buttonBerechnen, &QPushButton::clicked, this, [this]() { m_logic.OnCalculate(); });
     m_editVerzeichnis->SetBrowseHandler([this]() { m_logic.OnBrowse(); });
+    m_view.m_onFolderChanged = [this]() { m_logic.OnFolderChanged(); };
     connect(m_buttonStart, &QPushButton::clicked, this, &CWandeltagDlg::accept);
     connect(m_buttonAbbrechen, &QPushButton::clicked, this, &CWandeltagDlg::reject);
 }
@@ -75,6 +76,7 @@ bool CWandeltagDlg::OnInitDialog()
     CDialog::OnInitDialog();
     setWindowIcon(m_hIcon);
     StyleHeadingAndCount(m_staticHeading, m_staticBeispiel, m_font);
+    KeepHeadingLinesWhole(m_staticHeading);
     m_logic.OnInit();
 
     // The first control that takes the focus.

@@ -417,11 +417,11 @@ void DlgTagwandelTest::LayoutFitsTexts()
         dlg.m_listFiles,   dlg.m_editKorrektur,   dlg.m_buttonBerechnen};
     QWidget* pAt = order[0];
     for (size_t i = 1; i < std::size(order); ++i) {
-        // The directory field's own folder button may sit between its text and the list.
+        // The directory field's own folder button sits between its text and the list.
         QWidget* pNext = pAt->nextInFocusChain();
-        while (pNext != order[i] && pNext->focusPolicy() == Qt::NoFocus)
-            pNext = pNext->nextInFocusChain();
-        if (pNext == static_cast<QWidget*>(dlg.m_editVerzeichnis->browseButton()))
+        while (pNext != order[i] &&
+               (pNext->focusPolicy() == Qt::NoFocus ||
+                pNext == static_cast<QWidget*>(dlg.m_editVerzeichnis->browseButton())))
             pNext = pNext->nextInFocusChain();
         QCOMPARE(pNext, order[i]);
         pAt = pNext;

@@ -1,6 +1,6 @@
-// How often the job dialogs list their directory: once when they open, once per change, once
-// for a calculator result, once for a picked folder. A folder of many thousands of files must
-// not be listed again and again for one user action.
+// How often the job dialogs list their directory: once when they open and once for a picked
+// folder; a change of the other fields and a calculator result build the preview again from
+// that listing. A folder of many thousands of files must not be listed again and again.
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,13 +9,13 @@
 
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
-#include "support/ModalAnswer.h"
-#include "support/TempDir.h"
 #include "qt/DirectoryEdit.h"
 #include "qt/DlgKorrekturzeit.h"
 #include "qt/DlgTagwandel.h"
 #include "qt/NeuListCtrl.h"
 #include "qt/WandeltagDlg.h"
+#include "support/ModalAnswer.h"
+#include "support/TempDir.h"
 
 namespace {
 class CountingOs : public OsLayerWrapper {
@@ -30,7 +30,7 @@ public:
 };
 
 // Opens the dialog, then counts the listings after opening, after a keystroke in the
-// correction field and after a calculator result.
+// correction field and after a calculator result; last the correction shown.
 template <class Dialog>
 QList<int> CountListings(CountingOs& os)
 {
@@ -112,13 +112,13 @@ private slots:
     void renameDialog()
     {
         CountingOs os;
-        QCOMPARE(CountListings<CWandeltagDlg>(os), (QList<int>{1, 2, 3, 3600}));
+        QCOMPARE(CountListings<CWandeltagDlg>(os), (QList<int>{1, 1, 1, 3600}));
     }
 
     void setDateDialog()
     {
         CountingOs os;
-        QCOMPARE(CountListings<CDlgTagwandel>(os), (QList<int>{1, 2, 3, 3600}));
+        QCOMPARE(CountListings<CDlgTagwandel>(os), (QList<int>{1, 1, 1, 3600}));
     }
 
     // The picker opens at the field's folder; the picked one replaces it and is listed once.

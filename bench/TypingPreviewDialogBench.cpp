@@ -1,0 +1,228 @@
+// Typing into the rename dialog's fixed-text field over a folder of 100,000 files, as the
+// program runs it (previews built away from the window): ten characters at 150 ms per key.
+// Two figures per session, each a benchmark of its own so that it gets its ratio line: the
+// longest time the window's thread was busy at a stretch (a key's handling, a list fill, any
+// other event), and the time from the last key until the list shows the last text's rows.
+// Floors, in the same run: the core's preview of the same folder (no window, no list) and the
+// bare readdir + stat + lstat loop.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "bench/support/BenchSupport.h"
+#include "codec/Utf16.h"
+#include "core/Profile.h"
+#include "core/RenameJob.h"
+#include "platform/OsLayer.h"
+#include "qt/MessageBox.h"
+#include "qt/NeuListCtrl.h"
+#include "qt/QtJobDialogView.h"
+#include "qt/WandeltagDlg.h"
+
+namespace {
+
+constexpr int64_t kMay = 1335880989;  // 2012-05-01 14:03:09 UTC
+constexpr int kFiles = 100000;
+constexpr int kKeyIntervalMs = 150;
+const QString kWord = QStringLiteral("Urlaub2012");  // ten characters
+
+BenchFiles g_files("/tmp/wandeltag-typing-bench-XXXXXX");
+
+const std::string& Directory()
+{
+    return g_files.Directory("files", kFiles, [](int i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
+        return BenchFile{name, timespec{static_cast<time_t>(kMay + i / 2), 0}};
+    });
+}
+
+class BenchDlg : public CWandeltagDlg {
+public:
+    using CWandeltagDlg::CWandeltagDlg;
+    using CWandeltagDlg::OnInitDialog;
+};
+
+// The window's thread as the user feels it: the longest single stretch it spent in one call
+// of the event loop or in one key's handling.
+class StallMeter {
+public:
+    template <class Fn>
+    void Measure(Fn fn)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        m_nLongestNs = std::max(m_nLongestNs, timer.nsecsElapsed());
+    }
+    void Pump()
+    {
+        Measure([]() { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    }
+    double LongestSeconds() const { return static_cast<double>(m_nLongestNs) * 1e-9; }
+
+private:
+    qint64 m_nLongestNs = 0;
+};
+
+// A key pressed and released in the field, as the window system delivers it.
+void TypeKey(QWidget* pField, QChar ch)
+{
+    const int nKey = ch.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, nKey, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(pField, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(pField, &release);
+}
+
+bool ShowsWord(const CNeuListCtrl* pList, const QString& word)
+{
+    return pList->GetItemCount() == kFiles && pList->GetItemText(0, 2).contains(word) &&
+           pList->GetItemText(kFiles - 1, 2).contains(word);
+}
+
+// Pumps the event loop until the list shows word in every row's new name (its first and
+// last are looked at), at most 60 s.
+bool WaitForList(BenchDlg& dlg, const QString& word, StallMeter& meter)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ShowsWord(dlg.m_listFiles, word)) {
+        if (timer.elapsed() > 60000)
+            return false;
+        meter.Pump();
+    }
+    return true;
+}
+
+// One session: the field emptied (the list shown again, not timed), then the word typed.
+// Returns false when the list never showed it.
+bool TypeWord(BenchDlg& dlg, double& dStall, double& dLastKeyToList)
+{
+    StallMeter untimed;
+    dlg.m_editPostFix->setText(QStringLiteral("_"));
+    if (!WaitForList(dlg, QStringLiteral("_.JPG"), untimed))
+        return false;
+
+    StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kWord.size(); ++i) {
+        while (clock.elapsed() < i * kKeyIntervalMs) meter.Pump();
+        meter.Measure([&]() { TypeKey(dlg.m_editPostFix, kWord[i]); });
+    }
+    const qint64 nLastKeyNs = clock.nsecsElapsed();
+    if (!WaitForList(dlg, QStringLiteral("_") + kWord + QStringLiteral(".JPG"), meter))
+        return false;
+    dLastKeyToList = static_cast<double>(clock.nsecsElapsed() - nLastKeyNs) * 1e-9;
+    dStall = meter.LongestSeconds();
+    return true;
+}
+
+BenchDlg& Dialog()
+{
+    static BenchDlg* pDlg = []() {
+        auto* p = new BenchDlg(SystemOsLayer());
+        p->OnInitDialog();
+        p->show();
+        return p;
+    }();
+    return *pDlg;
+}
+
+// One typing session per iteration; its figure is what pick takes of the stall and the time
+// from the last key to the list.
+template <class Pick>
+void TypingSessions(benchmark::State& state, Pick pick)
+{
+    for (auto _ : state) {
+        double dStall = 0, dLastKey = 0;
+        if (!TypeWord(Dialog(), dStall, dLastKey)) {
+            state.SkipWithError("the list never showed the word");
+            break;
+        }
+        state.SetIterationTime(pick(dStall, dLastKey));
+    }
+}
+
+void BM_TypingLongestStall(benchmark::State& state)
+{
+    TypingSessions(state, [](double dStall, double) { return dStall; });
+}
+
+void BM_TypingLastKeyToFullList(benchmark::State& state)
+{
+    TypingSessions(state, [](double, double dLastKey) { return dLastKey; });
+}
+
+// The core's preview of the same folder with the same fields, rows dropped.
+void BM_CorePreview(benchmark::State& state)
+{
+    NameOptions options;
+    options.nFormatIndex = 0;
+    options.strPostFix = FromQString(QStringLiteral("_") + kWord);
+    options.bMitDateiname = true;
+    const std::u16string dir = DecodeUtf8(Directory());
+    RenameJobSink sink;
+    for (auto _ : state) {
+        const RenameJobResult result =
+            ProcessRenameJob(SystemOsLayer(), dir, options, JobMode::preview, sink);
+        if (result.nFiles != static_cast<size_t>(kFiles))
+            state.SkipWithError("wrong file count");
+    }
+}
+
+void BM_PlainReaddirStatLstat(benchmark::State& state)
+{
+    PlainReaddirStatLstat(state, Directory(), "2012.05.01_14.03.09_");
+}
+
+// One session per repetition: a session is 1.5 s of typing, the figures are its own.
+BENCHMARK(BM_TypingLongestStall)
+    ->Arg(kFiles)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingLastKeyToFullList)
+    ->Arg(kFiles)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorePreview)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStatLstat)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QtJobDialogView::SetBackgroundPreviews(true);
+    const std::string settings = "/tmp/wandeltag-typing-bench.ini";
+    SetProfileName(DecodeUtf8(settings));
+    OsLayer& os = SystemOsLayer();
+    WriteProfileString(os, u"Allg", u"Verz", DecodeUtf8(Directory()));
+    WriteProfileInt(os, u"Allg", u"MitDateiname", 1);
+    const int nResult =
+        RunBenchmarks(argc, argv,
+                      {{"BM_TypingLongestStall", "BM_CorePreview", "longest stall / core preview",
+                        "0.05 s", RatioTimes::realOnly},
+                       {"BM_TypingLastKeyToFullList", "BM_CorePreview",
+                        "last key to full list / core preview", "1 s", RatioTimes::realOnly},
+                       {"BM_TypingLongestStall", "BM_PlainReaddirStatLstat",
+                        "longest stall / readdir+stat+lstat", "-", RatioTimes::realOnly},
+                       {"BM_TypingLastKeyToFullList", "BM_PlainReaddirStatLstat",
+                        "last key to full list / readdir+stat+lstat", "-", RatioTimes::realOnly}});
+    unlink(settings.c_str());
+    return nResult;
+}

@@ -1,0 +1,198 @@
+// The preview built away from the window, as the program runs it: a build held up in a slow
+// listing while the user types, abandoned and replaced by the newest one (no stale rows ever
+// shown), the listing kept for changes of the fields, the folder watched for changes on disk,
+// and Start acting on the fields as they are, whatever the preview shows.
+#include <condition_variable>
+#include <mutex>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "codec/Utf16.h"
+#include "core/Profile.h"
+#include "platform/OsLayer.h"
+#include "qt/DirectoryEdit.h"
+#include "qt/MessageBox.h"
+#include "qt/NeuListCtrl.h"
+#include "qt/QtJobDialogView.h"
+#include "qt/WandeltagDlg.h"
+#include "support/ModalAnswer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class OpenDlg : public CWandeltagDlg {
+public:
+    using CWandeltagDlg::CWandeltagDlg;
+    using CWandeltagDlg::OnInitDialog;
+};
+
+// Holds every listing of the folder until released, and counts them.
+class GatedOs : public OsLayerWrapper {
+public:
+    GatedOs() : OsLayerWrapper(SystemOsLayer()) {}
+
+    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_nListings;
+            // Never for ever: a test that fails must not hang.
+            m_released.wait_for(lock, std::chrono::seconds(10), [this]() { return m_bOpen; });
+        }
+        return m_target.ListDirectory(dir, sink);
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bOpen = true;
+        m_released.notify_all();
+    }
+    int Listings()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nListings;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_bOpen = false;
+    int m_nListings = 0;
+};
+
+QStringList Column(const CNeuListCtrl* pList, int nColumn)
+{
+    QStringList texts;
+    for (int i = 0; i < pList->GetItemCount(); ++i) texts << pList->GetItemText(i, nColumn);
+    return texts;
+}
+
+constexpr int64_t kMay = 1335880989;  // 2012-05-01 14:03:09 UTC
+
+}  // namespace
+
+class PreviewBuildTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QtJobDialogView::SetBackgroundPreviews(true); }
+    void init();
+    void cleanup();
+
+    void TypingAbandonsBuildsAndShowsOnlyTheNewest();
+    void FolderChangedOnDiskIsListedAfresh();
+    void StartActsOnTheFieldsAsTheyAre();
+
+private:
+    std::unique_ptr<ScopedTimeZone> m_pTz;
+    std::unique_ptr<QTemporaryDir> m_pSettingsDir;
+    std::unique_ptr<TempDir> m_pFiles;
+};
+
+void PreviewBuildTest::init()
+{
+    m_pTz = std::make_unique<ScopedTimeZone>("UTC0");
+    m_pSettingsDir = std::make_unique<QTemporaryDir>();
+    SetProfileName(FromQString(m_pSettingsDir->filePath(QStringLiteral("Wandeltag.ini"))));
+    m_pFiles = std::make_unique<TempDir>();
+    for (int i = 0; i < 200; ++i) m_pFiles->AddFile("f" + std::to_string(i) + ".jpg", kMay + i);
+    OsLayer& os = SystemOsLayer();
+    WriteProfileString(os, u"Allg", u"Verz", m_pFiles->PathU16());
+    WriteProfileString(os, u"Allg", u"Format", u"%Y%m%d%H%M%S");
+    WriteProfileInt(os, u"Allg", u"MitDateiname", 0);
+}
+
+void PreviewBuildTest::cleanup()
+{
+    m_pFiles.reset();
+    m_pSettingsDir.reset();
+    m_pTz.reset();
+}
+
+void PreviewBuildTest::TypingAbandonsBuildsAndShowsOnlyTheNewest()
+{
+    GatedOs os;
+    OpenDlg dlg(os);
+    // Every state of the list the user could see: at each fill, the fixed texts its new
+    // names end in (after the 14 digits of the date).
+    QStringList shown;
+    connect(dlg.m_listFiles->model(), &QAbstractItemModel::modelReset, this, [&]() {
+        QStringList endings;
+        for (const QString& strName : Column(dlg.m_listFiles, 2))
+            if (!endings.contains(strName.mid(14)))
+                endings << strName.mid(14);
+        if (!endings.isEmpty())
+            shown << endings.join(QLatin1Char('|'));
+    });
+    dlg.OnInitDialog();
+    dlg.show();
+    // The window answers while the first build waits for its listing: typing goes on.
+    QTRY_COMPARE(os.Listings(), 1);
+    QTest::keyClicks(dlg.m_editPostFix, QStringLiteral("_abc"));
+    QCOMPARE(dlg.m_editPostFix->text(), QStringLiteral("_abc"));
+    QCOMPARE(dlg.m_listFiles->GetItemCount(), 0);
+    QCOMPARE(dlg.m_staticBeispiel->text(), QString());
+    os.Release();
+
+    QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
+    QCOMPARE(dlg.m_staticBeispiel->text(), QStringLiteral("200 Datei(en) im Verzeichnis gefunden"));
+    QVERIFY(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309_abc.jpg")));
+    // Give abandoned builds time to end: none of them ever shows its rows.
+    QTest::qWait(200);
+    QCOMPARE(shown, QStringList{QStringLiteral("_abc.jpg")});
+    // One listing for the opening and the four keys.
+    QCOMPARE(os.Listings(), 1);
+
+    // A change once the listing is there: the rows follow it, still without a listing.
+    QTest::keyClick(dlg.m_editPostFix, Qt::Key_Backspace);
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), QStringLiteral("_ab.jpg"));
+    QCOMPARE(os.Listings(), 1);
+    // A new directory text is listed.
+    QTest::keyClick(dlg.m_editVerzeichnis->lineEdit(), Qt::Key_Slash);
+    QTRY_COMPARE(shown.size(), 3);
+    QCOMPARE(os.Listings(), 2);
+}
+
+void PreviewBuildTest::FolderChangedOnDiskIsListedAfresh()
+{
+    OpenDlg dlg(SystemOsLayer());
+    dlg.OnInitDialog();
+    dlg.show();
+    QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
+    m_pFiles->AddFile("neu.jpg", kMay + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.m_listFiles->GetItemCount(), 201, 5000);
+    QVERIFY(Column(dlg.m_listFiles, 1).contains(QStringLiteral("neu.jpg")));
+    // A file gone: its row goes too.
+    QVERIFY(std::remove((*m_pFiles / "f0.jpg").c_str()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.m_listFiles->GetItemCount(), 200, 5000);
+    QVERIFY(!Column(dlg.m_listFiles, 1).contains(QStringLiteral("f0.jpg")));
+}
+
+void PreviewBuildTest::StartActsOnTheFieldsAsTheyAre()
+{
+    // Start right after a key, before the preview of that key can be shown.
+    GatedOs os;
+    OpenDlg dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    QTRY_COMPARE(os.Listings(), 1);
+    QTest::keyClicks(dlg.m_editPostFix, QStringLiteral("_z"));
+    // A file added after the preview's listing began is renamed too.
+    m_pFiles->AddFile("late.jpg", kMay + 5000);
+    os.Release();
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
+    QCOMPARE(answerer.m_texts.size(), 2);
+    QCOMPARE(answerer.m_texts[1], QStringLiteral("Fertig (Es wurden 201 Dateien umbenannt)"));
+    QVERIFY(m_pFiles->Exists("20120501140309_z.jpg"));
+    QVERIFY(m_pFiles->Exists("20120501152629_z.jpg"));
+    QVERIFY(!m_pFiles->Exists("late.jpg"));
+}
+
+QTEST_MAIN(PreviewBuildTest)
+#include "PreviewBuildTest.moc"

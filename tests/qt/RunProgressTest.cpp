@@ -1,0 +1,159 @@
+// A run that lasts shows its progress with "Abbrechen"; stopped there, it ends between two
+// files and its result message counts exactly the files it changed. A short run shows no
+// progress window at all.
+#include <thread>
+
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "codec/Utf16.h"
+#include "core/Profile.h"
+#include "platform/OsLayer.h"
+#include "qt/DlgTagwandel.h"
+#include "qt/MessageBox.h"
+#include "qt/WandeltagDlg.h"
+#include "support/ModalAnswer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+template <class Dialog>
+class Open : public Dialog {
+public:
+    using Dialog::Dialog;
+    using Dialog::OnInitDialog;
+};
+
+// Every rename and every time written takes a few milliseconds, as on a slow share.
+class SlowOs : public OsLayerWrapper {
+public:
+    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        return m_target.RenameNoReplace(dir, from, to);
+    }
+};
+
+// Watches for the progress window while a run goes on: what it showed, and presses its
+// "Abbrechen" once it has shown nPressAt files done (never when nPressAt is negative).
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(int nPressAt) : m_nPressAt(nPressAt)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() { Poll(); });
+        m_timer.start(5);
+    }
+    bool m_bSeen = false;
+    QString m_strLabel;
+    QString m_strButton;
+
+private:
+    void Poll()
+    {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            auto* pProgress = qobject_cast<QProgressDialog*>(pWidget);
+            if (!pProgress || !pProgress->isVisible())
+                continue;
+            m_bSeen = true;
+            m_strLabel = pProgress->labelText();
+            if (auto* pButton = pProgress->findChild<QPushButton*>())
+                m_strButton = pButton->text();
+            if (m_nPressAt >= 0 && pProgress->value() >= m_nPressAt && !m_bPressed) {
+                m_bPressed = true;
+                QTest::mouseClick(pProgress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        }
+    }
+    QTimer m_timer;
+    int m_nPressAt;
+    bool m_bPressed = false;
+};
+
+constexpr int kFiles = 400;
+
+}  // namespace
+
+class RunProgressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void StoppedRunCountsWhatItDid();
+    void ShortRunShowsNoProgress();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pSettingsDir;
+    std::unique_ptr<TempDir> m_pFiles;
+};
+
+void RunProgressTest::init()
+{
+    m_pSettingsDir = std::make_unique<QTemporaryDir>();
+    SetProfileName(FromQString(m_pSettingsDir->filePath(QStringLiteral("Wandeltag.ini"))));
+    m_pFiles = std::make_unique<TempDir>();
+    OsLayer& os = SystemOsLayer();
+    WriteProfileString(os, u"Allg", u"Verz", m_pFiles->PathU16());
+    WriteProfileString(os, u"Allg", u"PostFix", u"_x");
+    WriteProfileString(os, u"Tagwandel", u"Verz", m_pFiles->PathU16());
+}
+
+void RunProgressTest::cleanup()
+{
+    m_pFiles.reset();
+    m_pSettingsDir.reset();
+}
+
+void RunProgressTest::StoppedRunCountsWhatItDid()
+{
+    for (int i = 0; i < kFiles; ++i)
+        m_pFiles->AddFile("f" + std::to_string(i) + ".jpg", 1335880989 + i);
+    SlowOs os;
+    Open<CWandeltagDlg> dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    ProgressWatcher watcher(100);
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
+
+    QVERIFY(watcher.m_bSeen);
+    QCOMPARE(watcher.m_strButton, QStringLiteral("Abbrechen"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Datei \\d+ von 400:\\nf\\d+\\.jpg$"))
+                 .match(watcher.m_strLabel)
+                 .hasMatch(),
+             qPrintable(watcher.m_strLabel));
+    // The files renamed are exactly those the result message counts; the rest keep their names.
+    const QStringList left =
+        QDir(QString::fromStdString(m_pFiles->Path())).entryList({QStringLiteral("f*.jpg")});
+    const int nRenamed = kFiles - static_cast<int>(left.size());
+    QVERIFY2(nRenamed >= 100 && nRenamed < kFiles, qPrintable(QString::number(nRenamed)));
+    QCOMPARE(answerer.m_texts.size(), 2);
+    QCOMPARE(answerer.m_texts[1],
+             QStringLiteral("Fertig (Es wurden %1 Dateien umbenannt)").arg(nRenamed));
+    // The progress window is gone with the run.
+    QVERIFY(!dlg.findChild<QProgressDialog*>());
+}
+
+void RunProgressTest::ShortRunShowsNoProgress()
+{
+    for (int i = 0; i < 3; ++i)
+        m_pFiles->AddFile("2012.05.01_14.03.0" + std::to_string(i) + ".jpg", 0);
+    Open<CDlgTagwandel> dlg(SystemOsLayer());
+    dlg.OnInitDialog();
+    dlg.show();
+    ProgressWatcher watcher(-1);
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
+    QCOMPARE(answerer.m_texts.size(), 2);
+    QVERIFY2(answerer.m_texts[1].contains(QStringLiteral("3")), qPrintable(answerer.m_texts[1]));
+    QVERIFY(!watcher.m_bSeen);
+}
+
+QTEST_MAIN(RunProgressTest)
+#include "RunProgressTest.moc"
