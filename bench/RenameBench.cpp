@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bench/support/BenchSupport.h"
 #include "codec/Utf16.h"
+#include "core/Journal.h"
 #include "core/RenameJob.h"
 #include "platform/OsLayer.h"
 
@@ -96,17 +98,26 @@ void BM_PlainReaddirStatLstat(benchmark::State& state)
 
 // A run renames the directory away, so each iteration fills it again first; only the run
 // itself is timed.
-void RenameRun(benchmark::State& state, Seconds seconds)
+// With bJournal the run keeps the journal the front ends keep (written, flushed and closed
+// inside the timing).
+void RenameRun(benchmark::State& state, Seconds seconds, bool bJournal = false)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const std::string dirBytes = g_files.Root() + "/run";
     const std::u16string dir = DecodeUtf8(dirBytes);
+    const std::u16string journalFolder = DecodeUtf8(g_files.Root() + "/journal");
+    SystemOsLayer().CreateDirectories(journalFolder);
     for (auto _ : state) {
         FillRunDirectory(dirBytes, nFiles, seconds);
         RenameJobSink sink;
         const auto start = std::chrono::steady_clock::now();
-        const RenameJobResult result =
-            ProcessRenameJob(SystemOsLayer(), dir, kOptions, JobMode::run, sink);
+        std::optional<RunJournal> journal;
+        if (bJournal)
+            journal.emplace(SystemOsLayer(), journalFolder, JournalJob::rename, dir);
+        const RenameJobResult result = ProcessRenameJob(
+            SystemOsLayer(), dir, kOptions, JobMode::run, sink, journal ? &*journal : nullptr);
+        if (journal)
+            journal->Finish();
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         if (result.nRenamed != static_cast<size_t>(nFiles))
@@ -118,6 +129,11 @@ void RenameRun(benchmark::State& state, Seconds seconds)
 void BM_RenameRun(benchmark::State& state)
 {
     RenameRun(state, Seconds::pairs);
+}
+
+void BM_RenameRunJournalled(benchmark::State& state)
+{
+    RenameRun(state, Seconds::pairs, true);
 }
 
 void BM_RenameRunDistinctSeconds(benchmark::State& state)
@@ -162,12 +178,22 @@ BENCHMARK(BM_PlainReaddirStatLstat)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // A run refills its directory before each iteration, which at 100,000 files takes seconds:
 // there one iteration per repetition.
 BENCHMARK(BM_RenameRun)->Arg(10000)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameRunJournalled)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirRenameat2)
     ->Arg(10000)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameRun)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameRunJournalled)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirRenameat2)
     ->Arg(100000)
     ->UseManualTime()

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bench/support/BenchSupport.h"
 #include "codec/Utf16.h"
+#include "core/Journal.h"
 #include "core/SetDateJob.h"
 #include "platform/OsLayer.h"
 
@@ -55,18 +57,37 @@ void BM_SetDatePreview(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * nFiles);
 }
 
-void BM_SetDateRun(benchmark::State& state)
+// The run, with the journal the front ends keep of it (written, flushed and closed inside the
+// timing) or without.
+void SetDateRun(benchmark::State& state, bool bJournal)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const std::u16string dir = DecodeUtf8(Directory(nFiles));
+    const std::u16string journalFolder = DecodeUtf8(g_files.Root() + "/journal");
+    SystemOsLayer().CreateDirectories(journalFolder);
     for (auto _ : state) {
         SetDateSink sink;
-        const SetDateResult result =
-            ProcessSetDateJob(SystemOsLayer(), dir, 3600, JobMode::run, sink);
+        std::optional<RunJournal> journal;
+        if (bJournal)
+            journal.emplace(SystemOsLayer(), journalFolder, JournalJob::setDate, dir);
+        const SetDateResult result = ProcessSetDateJob(SystemOsLayer(), dir, 3600, JobMode::run,
+                                                       sink, journal ? &*journal : nullptr);
+        if (journal)
+            journal->Finish();
         if (result.bStopped || result.nChanged != static_cast<size_t>(nFiles))
             state.SkipWithError("wrong run");
     }
     state.SetItemsProcessed(state.iterations() * nFiles);
+}
+
+void BM_SetDateRun(benchmark::State& state)
+{
+    SetDateRun(state, false);
+}
+
+void BM_SetDateRunJournalled(benchmark::State& state)
+{
+    SetDateRun(state, true);
 }
 
 // The least a preview must do: list the names and read each entry's status.
@@ -84,6 +105,7 @@ void BM_PlainReaddirUtimensat(benchmark::State& state)
 BENCHMARK(BM_SetDatePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDateRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetDateRunJournalled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

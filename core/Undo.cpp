@@ -2,21 +2,39 @@
 #include "core/Undo.h"
 
 #include <climits>
+#include <map>
+#include <optional>
 
 namespace {
 
+// The names a dry run has moved so far: what each would hold had the undo been done (nullopt:
+// nothing), so that a name one file gives back is free for the next file, as in the undo.
+using DryNames = std::map<std::u16string, std::optional<FileIdentity>, std::less<>>;
+
+OsError LookUp(OsLayer& os, const DirHandle& dir, const DryNames& dry, std::u16string_view name,
+               FileIdentity& identity)
+{
+    if (const auto it = dry.find(name); it != dry.end()) {
+        if (!it->second)
+            return os.ErrorOf(OsErrorKind::gone, name);
+        identity = *it->second;
+        return {};
+    }
+    return os.GetFileIdentity(dir, name, identity);
+}
+
 // A rename of the run taken back: the file under its new name gets its old one again.
 void UndoRename(OsLayer& os, const DirHandle& dir, const JournalEntry& entry, bool bPreview,
-                UndoSink& sink, RunJournal* pJournal, UndoResult& result)
+                DryNames& dry, UndoSink& sink, RunJournal* pJournal, UndoResult& result)
 {
     auto leave = [&](std::u16string_view reason) {
         ++result.nLeftAlone;
         sink.OnLeftAlone(entry.strNewName, reason);
     };
     FileIdentity newFile;
-    const OsError newError = os.GetFileIdentity(dir, entry.strNewName, newFile);
+    const OsError newError = LookUp(os, dir, dry, entry.strNewName, newFile);
     FileIdentity oldFile;
-    const OsError oldError = os.GetFileIdentity(dir, entry.strName, oldFile);
+    const OsError oldError = LookUp(os, dir, dry, entry.strName, oldFile);
     const bool bNew = !newError.Failed();
     const bool bOld = !oldError.Failed();
     if (!bNew) {
@@ -30,11 +48,11 @@ void UndoRename(OsLayer& os, const DirHandle& dir, const JournalEntry& entry, bo
         // One file under both names: the rename by link and unlink was cut off between the
         // two. The old name stays, the second one goes.
         if (oldFile == newFile) {
-            if (!bPreview) {
-                if (const OsError error = os.RemoveName(dir, entry.strNewName); error.Failed()) {
-                    leave(error.strText);
-                    return;
-                }
+            if (bPreview) {
+                dry[entry.strNewName] = std::nullopt;
+            } else if (const OsError error = os.RemoveName(dir, entry.strNewName); error.Failed()) {
+                leave(error.strText);
+                return;
             }
             ++result.nRestored;
             sink.OnSecondNameRemoved(entry.strNewName);
@@ -43,7 +61,10 @@ void UndoRename(OsLayer& os, const DirHandle& dir, const JournalEntry& entry, bo
         leave(kUndoOldNameTaken);
         return;
     }
-    if (!bPreview) {
+    if (bPreview) {
+        dry[entry.strNewName] = std::nullopt;
+        dry[entry.strName] = newFile;
+    } else {
         if (pJournal && !pJournal->BeforeRename(entry.strNewName, entry.strName)) {
             leave(JournalWriteFailedText(pJournal->Error()));
             return;
@@ -123,6 +144,7 @@ UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& s
     if (result.openError.Failed())
         return result;
     const bool bPreview = mode == JobMode::preview;
+    DryNames dry;
     // Backwards: a name one file gave up and another took in the same run is free again by
     // the time the first file's turn comes.
     for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
@@ -131,7 +153,7 @@ UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& s
             continue;
         }
         if (run.job == JournalJob::rename)
-            UndoRename(os, directory.Handle(), *it, bPreview, sink, pJournal, result);
+            UndoRename(os, directory.Handle(), *it, bPreview, dry, sink, pJournal, result);
         else
             UndoSetTime(os, directory.Handle(), run.strDir, *it, bPreview, sink, pJournal, result);
     }

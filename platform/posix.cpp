@@ -255,6 +255,17 @@ OsError MakeNameError(int nCode, const DirHandle& dir, std::u16string_view name)
     return MakeError(nCode, path);
 }
 
+// The two names of a call that takes two, in NameBuffer and SecondNameBuffer; the error for
+// the first that no call could take.
+OsError ToNames(const DirHandle& dir, std::u16string_view from, std::u16string_view to)
+{
+    if (!ToName(from, NameBuffer()))
+        return MakeNameError(kInvalidName, dir, from);
+    if (!ToName(to, SecondNameBuffer()))
+        return MakeNameError(kInvalidName, dir, to);
+    return {};
+}
+
 int Fd(const DirHandle& dir)
 {
     return static_cast<int>(dir.nNative);
@@ -428,12 +439,10 @@ public:
     OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
                             std::u16string_view to) override
     {
-        std::string& fromBytes = NameBuffer();
-        std::string& toBytes = SecondNameBuffer();
-        if (!ToName(from, fromBytes))
-            return MakeNameError(kInvalidName, dir, from);
-        if (!ToName(to, toBytes))
-            return MakeNameError(kInvalidName, dir, to);
+        if (OsError error = ToNames(dir, from, to); error.Failed())
+            return error;
+        const std::string& fromBytes = NameBuffer();
+        const std::string& toBytes = SecondNameBuffer();
         const int fd = Fd(dir);
         // Called through syscall so it works whether or not the C library has the wrapper.
         if (syscall(SYS_renameat2, fd, fromBytes.c_str(), fd, toBytes.c_str(), RENAME_NOREPLACE) ==
@@ -451,14 +460,10 @@ public:
     OsError LinkName(const DirHandle& dir, std::u16string_view from,
                      std::u16string_view to) override
     {
-        std::string& fromBytes = NameBuffer();
-        std::string& toBytes = SecondNameBuffer();
-        if (!ToName(from, fromBytes))
-            return MakeNameError(kInvalidName, dir, from);
-        if (!ToName(to, toBytes))
-            return MakeNameError(kInvalidName, dir, to);
+        if (OsError error = ToNames(dir, from, to); error.Failed())
+            return error;
         const int fd = Fd(dir);
-        if (linkat(fd, fromBytes.c_str(), fd, toBytes.c_str(), 0) != 0) {
+        if (linkat(fd, NameBuffer().c_str(), fd, SecondNameBuffer().c_str(), 0) != 0) {
             const int nError = errno;
             return MakeNameError(nError, dir, nError == EEXIST ? to : from);
         }

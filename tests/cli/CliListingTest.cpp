@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -31,9 +34,38 @@ std::string ReadFileText(const std::string& path)
     return text.str();
 }
 
+// Points the settings folder, and with it the run journal, into a folder of the test's own
+// while it lives, and puts the environment back afterwards.
+class ScopedSettingsHome {
+public:
+    explicit ScopedSettingsHome(const std::string& path)
+    {
+        for (const char* pName : kNames) {
+            const char* pValue = std::getenv(pName);
+            m_saved.emplace_back(pName, pValue ? std::optional<std::string>(pValue) : std::nullopt);
+            unsetenv(pName);
+        }
+        setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    }
+    ~ScopedSettingsHome()
+    {
+        for (const auto& [pName, value] : m_saved) {
+            if (value)
+                setenv(pName, value->c_str(), 1);
+            else
+                unsetenv(pName);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"XDG_CONFIG_HOME", "APPDATA", "U3_APP_DATA_PATH"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
 // Runs the program with stdout and stderr sent to files.
 Captured RunInProcess(OsLayer& os, const std::vector<std::string>& args, const TempDir& scratch)
 {
+    const ScopedSettingsHome settings(scratch.Path());
     fflush(stdout);
     fflush(stderr);
     const int savedOut = dup(1), savedErr = dup(2);

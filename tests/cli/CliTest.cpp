@@ -497,17 +497,19 @@ TEST(CliEscaping, PreviewNamesUnescapeToTheNamesOnDisk)
 
 // ---- undo --------------------------------------------------------------------------------
 
-// The last line of "undo --list" for the directory: number, date, job, files, directory.
+// The last line of "undo --list" (number, date, job, files, directory): the run a test made
+// last, which must be one in the directory (the Windows program names it in its own form, so
+// only the end of the path is compared).
 std::vector<std::string> LastRunOf(const TempDir& dir)
 {
     const CliResult list = RunCli({"undo", "--list"});
     EXPECT_EQ(list.nStatus, 0) << list.strErr;
-    std::vector<std::string> last;
-    for (const std::string& line : Lines(list.strOut)) {
-        std::vector<std::string> columns = Split(line, '\t');
-        if (columns.size() == 5 && columns[4] == dir.Path())
-            last = columns;
-    }
+    const std::vector<std::string> lines = Lines(list.strOut);
+    if (lines.empty())
+        return {};
+    std::vector<std::string> last = Split(lines.back(), '\t');
+    const std::string folder = dir.Path().substr(dir.Path().rfind('/') + 1);
+    EXPECT_TRUE(last.size() == 5 && last[4].ends_with(folder)) << lines.back();
     return last;
 }
 

@@ -285,9 +285,13 @@ TEST(Journal, UndoOfACutOffRunWithAChainOfNames)
     }
     const std::vector<JournalRun> runs = folders.Runs();
     ASSERT_EQ(runs.size(), 1u);
+    UndoLines dry;
+    Undo(folders, runs[0], dry, JobMode::preview);
     UndoLines lines;
     const UndoResult result = Undo(folders, runs[0], lines);
     EXPECT_EQ(lines.restored, (std::vector<std::string>{"x -> y", "w -> x"}));
+    EXPECT_EQ(dry.restored, lines.restored);  // the dry run frees the names as the undo does
+    EXPECT_EQ(dry.leftAlone, lines.leftAlone);
     EXPECT_TRUE(lines.leftAlone.empty());
     EXPECT_EQ(result.nNotReached, 2u);
     EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{

@@ -14,14 +14,14 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "platform/OsLayer.h"
-#include "support/BrokenListing.h"
-#include "support/ModalAnswer.h"
-#include "support/TempDir.h"
 #include "qt/DirectoryEdit.h"
 #include "qt/DlgKorrekturzeit.h"
 #include "qt/MessageBox.h"
 #include "qt/NeuListCtrl.h"
 #include "qt/WandeltagDlg.h"
+#include "support/BrokenListing.h"
+#include "support/ModalAnswer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -71,6 +71,7 @@ private slots:
     void TypingTheDirectoryRebuilds();
     void StartThenNoRenamesNothing();
     void StartThenYesRenamesAndCloses();
+    void ResultBoxOffersToTakeTheRunBack();
     void FailedRenameShowsOneBoxAndIsNotCounted();
     void IncompleteListingIsReportedAndOnlyListedFilesRenamed();
     void EmptyDirectoryShowsMessageAndStaysOpen();
@@ -265,6 +266,52 @@ void WandeltagDlgTest::StartThenYesRenamesAndCloses()
     QCOMPARE(shown, QStringList({"20120501140309.jpg", "20120501140309.1.jpg"}));
     QVERIFY(m_pFiles->Exists("20120501140309.jpg") && m_pFiles->Exists("20120501140309.1.jpg"));
     QVERIFY(!m_pFiles->Exists("a.jpg") && !m_pFiles->Exists("b.jpg"));
+}
+
+// The result box carries "Rückgängig machen" beside OK (OK the default); the button takes the
+// run back and a box reports it.
+void WandeltagDlgTest::ResultBoxOffersToTakeTheRunBack()
+{
+    m_pFiles->AddFile("a.jpg", kMay);
+    Store(Dir(*m_pFiles), u"%Y%m%d%H%M%S", 0);
+    OpenDlg dlg(m_os);
+    dlg.OnInitDialog();
+    dlg.show();
+    QStringList buttons;
+    QString strDefault, strReport;
+    AnswerNextModal([&](QWidget* pQuestion) {
+        auto* pBox = qobject_cast<QMessageBox*>(pQuestion);
+        AnswerNextModal(
+            [&](QWidget* pResult) {
+                auto* pResultBox = qobject_cast<QMessageBox*>(pResult);
+                QAbstractButton* pUndo = nullptr;
+                for (QAbstractButton* pButton : pResultBox->buttons()) {
+                    buttons << pButton->text();
+                    if (pButton->text() == QStringLiteral("Rückgängig machen"))
+                        pUndo = pButton;
+                }
+                strDefault =
+                    pResultBox->defaultButton() ? pResultBox->defaultButton()->text() : QString();
+                AnswerNextModal(
+                    [&](QWidget* pReport) {
+                        strReport = qobject_cast<QMessageBox*>(pReport)->text();
+                        static_cast<QDialog*>(pReport)->accept();
+                    },
+                    pResult);
+                if (pUndo)
+                    QTimer::singleShot(0, pUndo, [pUndo]() { pUndo->click(); });
+            },
+            pQuestion);
+        QTimer::singleShot(0, pBox, [pBox]() { pBox->button(QMessageBox::Yes)->click(); });
+    });
+    QTest::mouseClick(dlg.m_buttonStart, Qt::LeftButton);
+    QVERIFY2(buttons.contains(QStringLiteral("Rückgängig machen")), qPrintable(buttons.join('|')));
+    QCOMPARE(strDefault, QStringLiteral("OK"));
+    QCOMPARE(
+        strReport,
+        QStringLiteral("Rückgängig gemacht: 1 Dateien zurückgesetzt, 0 unverändert gelassen."));
+    QVERIFY(m_pFiles->Exists("a.jpg"));
+    QVERIFY(!m_pFiles->Exists("20120501140309.jpg"));
 }
 
 void WandeltagDlgTest::FailedRenameShowsOneBoxAndIsNotCounted()
