@@ -304,9 +304,9 @@ int RunUndo(OsLayer& os, const CliOptions& options)
         }
         return kExitDone;
     }
-    if (runs.empty())
+    if (runs.empty() && options.nRun == 0)
         return UsageError("Das Journal verzeichnet keinen Lauf.");
-    const JournalRun* pRun = &runs.back();
+    const JournalRun* pRun = runs.empty() ? nullptr : &runs.back();
     if (options.nRun != 0) {
         pRun = nullptr;
         for (const JournalRun& run : runs) {
