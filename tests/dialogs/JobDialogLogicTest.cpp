@@ -53,6 +53,11 @@ public:
     }
 
     std::u16string Text() const { return U16(m_path); }
+    // The path of a file in it as the jobs write it: the text, the platform's separator, the name.
+    std::u16string FilePath(std::u16string_view name) const
+    {
+        return Text() + SystemOsLayer().Traits().paths.cSeparator + std::u16string(name);
+    }
     const fs::path& Path() const { return m_path; }
 
     // A file whose modification time the scan shows as the given local time (seconds of
@@ -447,7 +452,7 @@ TEST_F(JobDialogLogicTest, FailedRenameBoxNamesTheFileAndCanBeSilenced)
         EXPECT_EQ(box.buttons, MessageButtons::ok);
         EXPECT_EQ(box.strExtraButton, u"Keine weiteren Fehlermeldungen in diesem Lauf");
         const std::u16string path =
-            m_files.Text() + u"/b" + std::u16string(1, u'0' + char16_t(i)) + u".jpg";
+            m_files.FilePath(u"b" + std::u16string(1, u'0' + char16_t(i)) + u".jpg");
         EXPECT_EQ(box.strText, u"Die Datei „" + path + u"“ konnte nicht umbenannt werden:\n" +
                                    m_os.ErrorOf(OsErrorKind::accessDenied, {}).strText);
     }
@@ -524,8 +529,9 @@ TEST_F(JobDialogLogicTest, SetDateStoppedAtAFileShowsTheStopBoxAndStaysOpen)
     EXPECT_EQ(m_view.m_messages[1].icon, MessageIcon::stop);
     EXPECT_EQ(m_view.m_messages[1].buttons, MessageButtons::ok);
     EXPECT_EQ(m_view.m_messages[1].strExtraButton, u"Keine weiteren Fehlermeldungen in diesem Lauf");
-    EXPECT_EQ(m_view.m_messages[1].strText.rfind(u"Zugriff auf " + m_files.Text() +
-                                                     u"/2012.09.26_08.48.31.jpg wurde verweigert.",
+    EXPECT_EQ(m_view.m_messages[1].strText.rfind(u"Zugriff auf " +
+                                                     m_files.FilePath(u"2012.09.26_08.48.31.jpg") +
+                                                     u" wurde verweigert.",
                                                  0),
               0u);
     EXPECT_EQ(m_view.Text(JobControl::countLine), Count(1));

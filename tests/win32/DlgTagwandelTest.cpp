@@ -98,9 +98,9 @@ TEST_F(DlgTagwandelTest, PreviewShowsTheDateFromEachNameShiftedByTheCorrection)
     Type(hDlg, IDC_KORREKTUR, u"3600");
     // A name without six numbers keeps day 0; six numbers that name no date give no date.
     EXPECT_EQ(SortedRows(hDlg),
-              (Rows{{u"1.jpg", u"30.12.1899 00:00:00", u"Fehler"},
+              (Rows{{u"1.jpg", u"30.12.1899 00:00:00", u"Fehler: kein Datum im Dateinamen"},
                     {u"2012.09.26_08.48.31.jpg", u"26.09.2012 09:48:31", u"Ok"},
-                    {u"Thumbs.db", u"Invalid DateTime", u"Fehler"}}));
+                    {u"Thumbs.db", u"Invalid DateTime", u"Fehler: kein Datum im Dateinamen"}}));
     Type(hDlg, IDC_KORREKTUR, u"-90");
     EXPECT_EQ(SortedRows(hDlg).at(1).at(1), u"26.09.2012 08:47:01");
 }

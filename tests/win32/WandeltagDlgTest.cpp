@@ -274,12 +274,14 @@ TEST_F(WandeltagDlgTest, FailedRenameShowsItsBoxAndTheRunGoesOn)
 
     ASSERT_EQ(driver.m_boxes.size(), 3u);
     const BoxSeen& failure = driver.m_boxes[1];
-    // The system's words for the failure.
-    EXPECT_EQ(failure.strText,
-              SystemOsLayer().ErrorOf(OsErrorKind::accessDenied, m_folder.Text() + u"\\b.txt").strText);
+    // The file, then the system's words for the failure.
+    const std::u16string path = m_folder.Text() + u"\\b.txt";
+    EXPECT_EQ(failure.strText, u"Die Datei „" + path + u"“ konnte nicht umbenannt werden:\n" +
+                                   SystemOsLayer().ErrorOf(OsErrorKind::accessDenied, path).strText);
     EXPECT_EQ(failure.hIcon, LoadIconW(nullptr, IDI_EXCLAMATION));
     EXPECT_EQ(driver.m_boxes[2].strText,
-              FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {int64_t{2}}));
+              FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {int64_t{2}}) +
+                  u"\nNicht umbenannt: 1");
     EXPECT_EQ(m_pDlg->Result(), IDOK);
     EXPECT_EQ(m_folder.Names(), (std::set<std::string>{"2012.05.01_14.03.09.jpg", "b.txt",
                                                        "2000.01.01_12.01.00.jpg"}));
