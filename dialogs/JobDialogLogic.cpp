@@ -150,6 +150,8 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
 
     const std::u16string dir = Directory();
     if (dir.empty()) {
+        // The directory text has changed: a folder typed again is listed afresh.
+        m_pListing.reset();
         if (!bPreview)
             Tell(LoadStringText(IDS_KEIN_VERZEICHNIS));
         return false;
