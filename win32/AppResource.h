@@ -12,6 +12,7 @@
 // Mode selection.
 #define IDC_RADIO_UMBENENNEN 1021
 #define IDC_RADIO_DATUM 1022
+#define IDC_RADIO_UNDO 1023  // "Letzten Lauf rückgängig machen"
 
 // About box.
 #define IDC_STATIC_VERSION 1004

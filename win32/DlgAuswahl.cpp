@@ -4,11 +4,13 @@
 #include <string>
 
 #include "core/StringTable.h"
+#include "dialogs/UndoLogic.h"
 #include "win32/AboutDlg.h"
 #include "win32/AppResource.h"
 
 // The job dialogs come from their own files; built without them, OK opens nothing.
 #include "win32/DlgTagwandel.h"
+#include "win32/Win32JobDialogView.h"
 #include "win32/WandeltagDlg.h"
 
 CDlgAuswahl::CDlgAuswahl(OsLayer& os, HWND hParent)
@@ -61,15 +63,16 @@ BOOL CDlgAuswahl::OnInitDialog()
 
 BOOL CDlgAuswahl::UpdateData(BOOL bSaveAndValidate)
 {
-    static constexpr int kRadios[] = {IDC_RADIO_UMBENENNEN, IDC_RADIO_DATUM};
+    // The two jobs, then taking back the last run.
+    static constexpr int kRadios[] = {IDC_RADIO_UMBENENNEN, IDC_RADIO_DATUM, IDC_RADIO_UNDO};
     if (bSaveAndValidate) {
         m_nAuswahl = -1;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             if (IsDlgButtonChecked(m_hWnd, kRadios[i]) == BST_CHECKED)
                 m_nAuswahl = i;
         }
     } else {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             CheckDlgButton(m_hWnd, kRadios[i], i == m_nAuswahl ? BST_CHECKED : BST_UNCHECKED);
     }
     return TRUE;
@@ -81,6 +84,9 @@ void CDlgAuswahl::OnOK()
         return;
     if (m_nAuswahl == 0 || m_nAuswahl == 1)
         RunJobDialog(m_nAuswahl);
+    else if (m_nAuswahl == 2)
+        OfferUndoOfLastRun(
+            m_os, [this](const JobMessage& message) { return ShowJobMessage(m_hWnd, message); });
 }
 
 void CDlgAuswahl::RunJobDialog(int nAuswahl)

@@ -223,6 +223,8 @@ std::vector<TemplateCase> TemplateCases()
               1022, kButton,
               L"Aus dem Dateinamen ein Datum bilden und als\nÄnderungsdatum in die Datei schreiben",
               27, 82, 218, 22, BS_AUTORADIOBUTTON | BS_MULTILINE),
+          item(1023, kButton, L"Letzten Lauf rückgängig machen", 27, 117, 218, 10,
+               BS_AUTORADIOBUTTON),
           item(IDOK, kButton, L"OK", 7, 162, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
           item(IDCANCEL, kButton, L"Abbrechen", 259, 162, 50, 14, BS_PUSHBUTTON | WS_TABSTOP)}},
         {"About",
@@ -424,6 +426,7 @@ TEST(ModeSelection, OpensWithFirstJobChosenControlsInOrderAndSizes)
         {1022,
          L"Aus dem Dateinamen ein Datum bilden und als\nÄnderungsdatum in die Datei schreiben", 27,
          82, 218, 22},
+        {1023, L"Letzten Lauf rückgängig machen", 27, 117, 218, 10},
         {IDOK, L"OK", 7, 162, 50, 14},
         {IDCANCEL, L"Abbrechen", 259, 162, 50, 14},
     };
