@@ -5,6 +5,10 @@
 #
 #   bench/cli-bench.sh [path/to/wandeltag-cli] [repetitions]
 #
+# BENCH_SIZES (default "10000 100000") and BENCH_JOBS (default "rename-preview set-date-preview
+# set-date rename") choose the file counts and jobs, e.g. BENCH_SIZES=1000000
+# BENCH_JOBS=rename-preview for the peak memory over a million files.
+#
 # Floors, the loops a careful C programmer would write, the directory opened once and every
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
 # set-date --dry-run = readdir + stat; set-date run = readdir + utimensat; rename run =
@@ -202,20 +206,29 @@ run_pair() {
 echo "wandeltag-cli: $cli, Median aus $reps Paaren (Spanne: niedrigstes-höchstes Verhältnis eines Paars)"
 echo "Verhältnis = wandeltag-cli / Boden (floor), gleiche Läufe, gleiches Verzeichnis"
 echo "Verzeichnis:   $work ($(df -T "$work" | awk 'NR==2 { print $2 }'))"
-for n in 10000 100000; do
+jobs=" ${BENCH_JOBS:-rename-preview set-date-preview set-date rename} "
+for n in ${BENCH_SIZES:-10000 100000}; do
     dir=$work/files-$n
     "$floor" create "$dir" "$n"
 
     # Warm the directory cache once, so every measured run sees the same state.
     "$floor" scan "$dir"
 
-    run_pair "rename --dry-run" "$n" "scan-lstat $dir" rename "$dir" --pattern 4 --dry-run
-    run_pair "set-date --dry-run" "$n" "scan $dir" set-date "$dir" --dry-run
+    if [[ $jobs == *" rename-preview "* ]]; then
+        run_pair "rename --dry-run" "$n" "scan-lstat $dir" rename "$dir" --pattern 4 --dry-run
+    fi
+    if [[ $jobs == *" set-date-preview "* ]]; then
+        run_pair "set-date --dry-run" "$n" "scan $dir" set-date "$dir" --dry-run
+    fi
     # The names hold the files' own times, so both loops write the time the file has.
-    run_pair "set-date" "$n" "utime $dir" set-date "$dir"
+    if [[ $jobs == *" set-date "* ]]; then
+        run_pair "set-date" "$n" "utime $dir" set-date "$dir"
+    fi
     # Every run renames every file: the floor puts an "x" before each name, the program then
     # gives each file its compact name from its time again.
-    run_pair "rename" "$n" "rename $dir" rename "$dir" --pattern 4
+    if [[ $jobs == *" rename "* ]]; then
+        run_pair "rename" "$n" "rename $dir" rename "$dir" --pattern 4
+    fi
 
     rm -rf "$dir"
 done

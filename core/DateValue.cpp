@@ -155,15 +155,19 @@ bool CDateValue::SetParts(uint16_t nYear, uint16_t nMonth, uint16_t nDay, uint16
         m_status = invalid;
         return false;
     }
-    // Days and times out of range are carried over here; the split below catches them.
+    // Days and times out of range are carried over into the value, which is then invalid.
     const int64_t day = DaysFromCivil(nYear, nMonth, nDay) - kDayZero;
     const double fraction = (nHour * 3600.0 + nMinute * 60.0 + nSecond) / kSecondsPerDay;
     m_dt = DayNumberFromLinear(static_cast<double>(day) + fraction);
 
-    DateParts parts;
-    const bool ok = SplitDayNumber(m_dt, parts) && parts.nYear == nYear && parts.nMonth == nMonth &&
-                    parts.nDay == nDay && parts.nHour == nHour && parts.nMinute == nMinute &&
-                    parts.nSecond == nSecond;
+    // The parts are a date exactly when they are what splitting the value gives back; tested
+    // on the parts directly, as splitting took a tenth of what a set-date run computes per
+    // file. (A value of whole seconds within the years 100 to 9999 splits back exactly.)
+    const int nDaysInMonth =
+        static_cast<int>(DaysFromCivil(nYear + (nMonth == 12), nMonth % 12 + 1, 1) -
+                         DaysFromCivil(nYear, nMonth, 1));
+    const bool ok = nDay >= 1 && nDay <= nDaysInMonth && nHour < 24 && nMinute < 60 &&
+                    nSecond < 60 && day >= kFirstDay && day <= kLastDay;
     m_status = ok ? valid : invalid;
     return ok;
 }

@@ -39,14 +39,20 @@ constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrcTables()
 }
 constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = MakeCrcTables();
 
+// Numbers go in as one append each: byte by byte they took a fifth of what the journal
+// costs per file in a set-date run.
 void PutU32(std::string& out, uint32_t n)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    out.append(bytes, sizeof bytes);
 }
 void PutI64(std::string& out, int64_t n)
 {
     const uint64_t u = static_cast<uint64_t>(n);
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    out.append(bytes, sizeof bytes);
 }
 void PutText(std::string& out, std::u16string_view text)
 {

@@ -2,6 +2,7 @@
 #include "core/Scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -189,16 +190,39 @@ void RescureDataArray::SortByName(size_t nFirst)
         uint32_t nLength;
         uint32_t nIndex;
     };
+    // A unit's upper-case form; ASCII, most units of most names, without the call.
+    auto upper = [](char16_t c) {
+        return c < 0x80 ? static_cast<char16_t>(c - (static_cast<char16_t>(c - u'a') < 26) * 0x20)
+                        : UpperCaseUnit(c);
+    };
     std::vector<Key> keys(nCount);
     for (size_t i = 0; i < nCount; ++i) {
         const std::u16string_view name = m_records[nFirst + i].m_strName;
         Key& key = keys[i];
         for (size_t w = 0; w < kKeyWords; ++w) {
+            const size_t nAt = nShared + 4 * w;
             uint64_t nWord = 0;
-            for (size_t k = 0; k < 4; ++k) {
-                const size_t nAt = nShared + 4 * w + k;
-                nWord = (nWord << 16) | (nAt < name.size() ? UpperCaseUnit(name[nAt]) : 0);
+            uint64_t nUnits;  // four units as they stand, the first in the lowest bits
+            if constexpr (std::endian::native == std::endian::little) {
+                if (nAt + 4 <= name.size()) {
+                    std::memcpy(&nUnits, name.data() + nAt, sizeof nUnits);
+                    if ((nUnits & 0xFF80FF80FF80FF80u) == 0) {
+                        // Four ASCII units at once: a unit from 'a' to 'z' loses 0x20, then
+                        // the first unit goes to the top.
+                        const uint64_t nFromA = nUnits + (0x80 - u'a') * 0x0001000100010001u;
+                        const uint64_t nPastZ = nUnits + (0x80 - u'z' - 1) * 0x0001000100010001u;
+                        const uint64_t nLower = nFromA & ~nPastZ & 0x0080008000800080u;
+                        nWord = nUnits - (nLower >> 2);
+                        nWord = (nWord >> 32) | (nWord << 32);
+                        nWord = ((nWord >> 16) & 0x0000FFFF0000FFFFu) |
+                                ((nWord & 0x0000FFFF0000FFFFu) << 16);
+                        key.words[w] = nWord;
+                        continue;
+                    }
+                }
             }
+            for (size_t k = 0; k < 4; ++k)
+                nWord = (nWord << 16) | (nAt + k < name.size() ? upper(name[nAt + k]) : 0);
             key.words[w] = nWord;
         }
         key.pName = name.data();

@@ -59,6 +59,9 @@ struct RescureData {
     // The modification time as listed, whole seconds since 1970 UTC; INT64_MIN when it could
     // not be read. What a run's journal records as the time to go back to.
     int64_t m_nModSeconds = INT64_MIN;
+    // The listing left the status unread (DirEntry::bNameOnly): m_bReadOnly, m_nTimeError and
+    // m_nModSeconds wait for the job to read it right before acting on the file.
+    bool m_bNameOnly = false;
 
     std::u16string FullPath() const { return m_strPath + m_strName; }
 };

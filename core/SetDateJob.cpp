@@ -49,31 +49,53 @@ std::u16string_view ShortReason(const OsError& error)
     }
 }
 
-// The scan as ScanDirectory makes it (in name order), except that each record's modification time
-// stays invalid: this job reads its dates from the names and never shows a file's time. Converting
-// the times took about 4 % of the samples in a profile of "wandeltag-cli set-date" on 100,000
-// files.
+// The scan as ScanDirectory makes it (in name order), but from ListNames: a file's status is
+// read right before the job acts on it (CurrentStatus), when the system has it at hand, and
+// only for a file whose name has a date. Each record's modification time stays invalid: this
+// job reads its dates from the names and never shows a file's time.
 OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
                   RescureDataArray& records)
 {
     std::u16string prefixText(dirText);
     prefixText.push_back(os.Traits().paths.cSeparator);
     const SharedText prefix(std::move(prefixText));
-    const OsError error = os.ListDirectory(dir, [&](DirEntry& entry) {
+    const OsError error = os.ListNames(dir, [&](DirEntry& entry) {
         if (entry.bDirectory)
             return;
         RescureData record;
         record.m_strPath = prefix;
         record.m_strName = std::move(entry.strName);
         record.m_dtModified.SetStatus(CDateValue::invalid);
-        record.m_bReadOnly = entry.bReadOnly;
         record.m_bLink = entry.bLink;
-        record.m_nTimeError = entry.nTimeError;
-        record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
+        record.m_bNameOnly = entry.bNameOnly;
+        if (!entry.bNameOnly) {
+            record.m_bReadOnly = entry.bReadOnly;
+            record.m_nTimeError = entry.nTimeError;
+            record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
+        }
         records.Add(std::move(record));
     });
     records.SortByName();
     return error;
+}
+
+// Reads the status of a record the listing gave by name only, right before the job acts on
+// the file; a record listed with its status keeps it. False when the file is gone (or no
+// longer a file: a directory put in its place is not this job's).
+bool CurrentStatus(OsLayer& os, const DirHandle& dir, RescureData& record)
+{
+    if (!record.m_bNameOnly)
+        return true;
+    DirEntry status;
+    const OsError error = os.ReadStatus(dir, record.m_strName, status);
+    if (IsGone(error) || (!error.Failed() && status.bDirectory))
+        return false;
+    record.m_bNameOnly = false;
+    record.m_bLink = status.bLink;
+    record.m_bReadOnly = status.bReadOnly;
+    record.m_nTimeError = status.nTimeError;
+    record.m_nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
+    return true;
 }
 
 }  // namespace
@@ -125,7 +147,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
     for (size_t i = 0; i < records.GetSize(); ++i) {
-        const RescureData& record = records[i];
+        RescureData& record = records[i];
         if (!sink.GoOn(i, record))
             break;
         CDateValue value;
@@ -173,18 +195,21 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError(kReasonNoDate);
             continue;
         }
+        if (!CurrentStatus(os, directory.Handle(), record)) {
+            countError(kReasonGone);
+            continue;
+        }
         // Writing a link's time would change whatever it points to, which may lie anywhere.
         if (record.m_bLink) {
             countError(kReasonLink);
             continue;
         }
-        // Whether the file is still there and may be written is left to the write itself
-        // where it can answer: it fails for a file that is gone, one of another user, one on
-        // a read-only file system. Only its owner could set the times of a read-only file,
-        // and the listing's status has marked such a file already. The rare cases that end
-        // the run ask the disk once more, so that a file gone meanwhile counts as an error
-        // there too, exactly as if every file had been checked before its date: the outcomes
-        // keep the order gone, date out of range, refused.
+        // Whether the file may be written is left to the write itself where it can answer:
+        // it fails for a file of another user or one on a read-only file system. Only its
+        // owner could set the times of a read-only file, and the status has marked such a
+        // file. Where that status came with the listing (Windows) it may be old, so the rare
+        // cases that end the run ask the disk once more, and a file gone meanwhile counts as
+        // an error there too: the outcomes keep the order gone, date out of range, refused.
 
         // A correction can move a date out of the years 100 to 9999; such a date has no
         // calendar parts, so there is nothing to write.

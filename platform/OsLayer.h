@@ -63,6 +63,9 @@ struct DirEntry {
     // which would not stop its owner from setting its times; Windows: the read-only
     // attribute. False when its status could not be read.
     bool bReadOnly = false;
+    // ListNames left the status unread: only strName, bDirectory and bLink hold (as the
+    // listing's type tells them), the fields from bTimeValid on wait for ReadStatus.
+    bool bNameOnly = false;
 };
 
 // Times of one file, whole seconds since 1970 UTC, links followed.
@@ -141,6 +144,22 @@ public:
     // listing fails part way, the entries delivered so far stay delivered and the error is
     // returned.
     virtual OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) = 0;
+    // The same listing for a job that reads each file's status itself right before acting on
+    // it (ReadStatus): an entry whose type the listing tells as a plain file (or anything but
+    // a directory or a link) comes with bNameOnly and no status read; directories, links and
+    // entries of unknown type are delivered as ListDirectory delivers them. Where the listing
+    // carries every status anyway (Windows), and in any layer that does not say otherwise,
+    // this is ListDirectory: a wrapper that changes the listing changes both.
+    virtual OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink)
+    {
+        return ListDirectory(dir, sink);
+    }
+    // Reads the status of the entry under the name in the open directory into entry's fields
+    // from bTimeValid on, and bDirectory and bLink (strName is left alone); bNameOnly is
+    // cleared. The entry itself is looked at: a link is never followed to decide what it is
+    // (bLink set, bDirectory false for it on POSIX). Fails with gone when nothing is there any
+    // more; every failure is also kept in nTimeError with bTimeValid false.
+    virtual OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) = 0;
 
     // Operations on a name directly inside the open directory. They act on the directory
     // that was opened, even if its path has been moved meanwhile (where the OS allows it).
@@ -257,6 +276,11 @@ public:
     OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
     {
         return m_target.ListDirectory(dir, sink);
+    }
+    // ListNames is not forwarded: the wrapper's own ListDirectory answers it.
+    OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
+    {
+        return m_target.ReadStatus(dir, name, entry);
     }
     bool NameExists(const DirHandle& dir, std::u16string_view name) override
     {

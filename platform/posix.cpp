@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -120,20 +122,52 @@ std::u16string SystemErrorText(int nCode)
     return pText ? DecodeUtf8(pText) : std::u16string();
 }
 
+// Copies text into bytes when it is plain ASCII without NUL (and, for a name, without a
+// separator), the usual case; false otherwise. Four units at a time: the conversion ran twice
+// per file in a set-date run and took about a fifth of its instructions one unit at a time.
+bool CopyPlainAscii(std::u16string_view text, std::string& bytes, bool bName)
+{
+    const size_t n = text.size();
+    bytes.resize(n);
+    char* pOut = bytes.data();
+    const char16_t* p = text.data();
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
+        constexpr uint64_t kSlashes = 0x002F002F002F002Fu;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            // Units above ASCII, or a unit that is 0 (the usual test for a zero lane, exact
+            // where no unit is above ASCII), or a separator.
+            uint64_t nBad = (w & 0xFF80FF80FF80FF80u) | ((w - kOnes) & ~w & kTops);
+            if (bName) {
+                const uint64_t x = w ^ kSlashes;
+                nBad |= (x - kOnes) & ~x & kTops;
+            }
+            if (nBad != 0)
+                return false;
+            const uint32_t packed = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) |
+                                                          ((w >> 16) & 0xFF0000) |
+                                                          ((w >> 24) & 0xFF000000));
+            std::memcpy(pOut + i, &packed, sizeof packed);
+        }
+    }
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == 0 || c >= 0x80 || (bName && c == u'/'))
+            return false;
+        pOut[i] = static_cast<char>(c);
+    }
+    return true;
+}
+
 // The bytes of a path for a system call. False when the text holds a NUL: the call would
-// see only the part before it and act on another file. A plain ASCII path, the usual case,
-// is copied into bytes as it is, so a buffer that is reused costs no allocation.
+// see only the part before it and act on another file.
 bool ToPath(std::u16string_view text, std::string& bytes)
 {
-    // Both loops run without branches per unit, so the compiler can vectorise them.
-    bool bPlain = true;  // only units 1 to 0x7F
-    for (char16_t c : text) bPlain &= static_cast<char16_t>(c - 1) < 0x7F;
-    if (bPlain) {
-        bytes.resize(text.size());
-        char* pOut = bytes.data();
-        for (size_t i = 0; i < text.size(); ++i) pOut[i] = static_cast<char>(text[i]);
+    if (CopyPlainAscii(text, bytes, false))
         return true;
-    }
     if (text.find(u'\0') != std::u16string_view::npos)
         return false;
     bytes = EncodeUtf8(text);
@@ -144,8 +178,11 @@ bool ToPath(std::u16string_view text, std::string& bytes)
 // (a separator) or would be cut short (a NUL).
 bool ToName(std::u16string_view name, std::string& bytes)
 {
-    if (name.find(u'/') != std::u16string_view::npos || name.empty() || name == u"." ||
-        name == u"..")
+    if (name.empty() || name == u"." || name == u"..")
+        return false;
+    if (CopyPlainAscii(name, bytes, true))
+        return true;
+    if (name.find(u'/') != std::u16string_view::npos)
         return false;
     return ToPath(name, bytes);
 }
@@ -358,68 +395,33 @@ public:
 
     OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
     {
-        if (!dir.IsOpen())
-            return MakeError(EBADF, dir.strPath);
-        // The listing reads through a descriptor of its own, so closing it leaves the pass's
-        // handle open; rewinding starts every listing at the first entry.
-        const int listFd = fcntl(Fd(dir), F_DUPFD_CLOEXEC, 0);
-        if (listFd < 0)
-            return MakeError(errno, dir.strPath);
-        DIR* pDir = fdopendir(listFd);
-        if (!pDir) {
-            const int nError = errno;
-            close(listFd);
-            return MakeError(nError, dir.strPath);
-        }
-        rewinddir(pDir);
-        const int fd = Fd(dir);
-        const uid_t nUser = geteuid();
-        OsError result;
-        for (;;) {
-            errno = 0;
-            const dirent* pEntry = readdir(pDir);
-            if (!pEntry) {
-                // A read error ends the listing early; what was delivered stays delivered.
-                if (errno != 0)
-                    result = MakeError(errno, dir.strPath);
-                break;
-            }
-            const char* pName = pEntry->d_name;
-            if (pName[0] == '.' && (pName[1] == '\0' || (pName[1] == '.' && pName[2] == '\0')))
-                continue;
+        return List(dir, sink, false);
+    }
 
-            DirEntry entry;
-            // A real directory needs no status: its time is never used. Links and unknown
-            // types are looked at through stat, so a link to a directory counts as one.
-            if (pEntry->d_type == DT_DIR) {
-                entry.bDirectory = true;
-            } else {
-                struct stat st;
-                if (pEntry->d_type == DT_LNK) {
-                    entry.bLink = true;
-                } else if (pEntry->d_type == DT_UNKNOWN) {
-                    // Some file systems do not tell the type in the listing.
-                    entry.bLink =
-                        fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-                }
-                if (fstatat(fd, pName, &st, 0) == 0) {
-                    entry.bDirectory = S_ISDIR(st.st_mode);
-                    entry.bTimeValid = true;
-                    entry.nModSeconds = st.st_mtim.tv_sec;
-                    entry.nModNanoseconds = st.st_mtim.tv_nsec;
-                    entry.bReadOnly = nUser != 0 && st.st_uid == nUser && !(st.st_mode & S_IWUSR);
-                } else {
-                    entry.nTimeError = errno;
-                    if (fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                        continue;  // removed between readdir and stat: no longer an entry
-                }
-                // Otherwise a dangling link or an entry we may not look at: listed, time unknown.
+    OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        return List(dir, sink, true);
+    }
+
+    OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
+    {
+        entry.bNameOnly = false;
+        entry.bTimeValid = false;
+        entry.bReadOnly = false;
+        std::string& bytes = NameBuffer();
+        int nError = kInvalidName;
+        struct stat st;
+        if (ToName(name, bytes)) {
+            if (fstatat(Fd(dir), bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.bLink = S_ISLNK(st.st_mode);
+                entry.bDirectory = S_ISDIR(st.st_mode);
+                FillStatus(st, entry);
+                return {};
             }
-            entry.strName = DecodeUtf8(pName);
-            sink(entry);
+            nError = errno;
         }
-        closedir(pDir);
-        return result;
+        entry.nTimeError = nError;
+        return MakeNameError(nError, dir, name);
     }
 
     // The calls on a name resolve it relative to the open directory: the kernel walks one
@@ -861,6 +863,87 @@ public:
         if (result == static_cast<time_t>(-1))
             return std::nullopt;
         return static_cast<int64_t>(result);
+    }
+
+private:
+    // The status fields of an entry from what stat found.
+    static void FillStatus(const struct stat& st, DirEntry& entry)
+    {
+        entry.bTimeValid = true;
+        entry.nTimeError = 0;
+        entry.nModSeconds = st.st_mtim.tv_sec;
+        entry.nModNanoseconds = st.st_mtim.tv_nsec;
+        // The user is asked only for a file without its owner's write bit: that is rare, and
+        // the question is a system call of its own.
+        entry.bReadOnly = !(st.st_mode & S_IWUSR) && st.st_uid == geteuid() && st.st_uid != 0;
+    }
+
+    // ListDirectory, or with bNamesOnly ListNames.
+    OsError List(DirHandle& dir, const std::function<void(DirEntry&)>& sink, bool bNamesOnly)
+    {
+        if (!dir.IsOpen())
+            return MakeError(EBADF, dir.strPath);
+        // The listing reads through a descriptor of its own, so closing it leaves the pass's
+        // handle open; rewinding starts every listing at the first entry.
+        const int listFd = fcntl(Fd(dir), F_DUPFD_CLOEXEC, 0);
+        if (listFd < 0)
+            return MakeError(errno, dir.strPath);
+        DIR* pDir = fdopendir(listFd);
+        if (!pDir) {
+            const int nError = errno;
+            close(listFd);
+            return MakeError(nError, dir.strPath);
+        }
+        rewinddir(pDir);
+        const int fd = Fd(dir);
+        OsError result;
+        for (;;) {
+            errno = 0;
+            const dirent* pEntry = readdir(pDir);
+            if (!pEntry) {
+                // A read error ends the listing early; what was delivered stays delivered.
+                if (errno != 0)
+                    result = MakeError(errno, dir.strPath);
+                break;
+            }
+            const char* pName = pEntry->d_name;
+            if (pName[0] == '.' && (pName[1] == '\0' || (pName[1] == '.' && pName[2] == '\0')))
+                continue;
+
+            DirEntry entry;
+            // A real directory needs no status: its time is never used. A names-only listing
+            // leaves the status of every other known type to the job. Links and unknown types
+            // are looked at through stat, so a link to a directory counts as one.
+            if (pEntry->d_type == DT_DIR) {
+                entry.bDirectory = true;
+            } else if (bNamesOnly && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN) {
+                entry.bNameOnly = true;
+            } else {
+                struct stat st;
+                bool bRead = false;  // st holds the status, and it is no link
+                if (pEntry->d_type == DT_LNK) {
+                    entry.bLink = true;
+                } else if (pEntry->d_type == DT_UNKNOWN &&
+                           fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    // Some file systems do not tell the type in the listing.
+                    entry.bLink = S_ISLNK(st.st_mode);
+                    bRead = !entry.bLink;
+                }
+                if (bRead || fstatat(fd, pName, &st, 0) == 0) {
+                    entry.bDirectory = S_ISDIR(st.st_mode);
+                    FillStatus(st, entry);
+                } else {
+                    entry.nTimeError = errno;
+                    if (fstatat(fd, pName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                        continue;  // removed between readdir and stat: no longer an entry
+                }
+                // Otherwise a dangling link or an entry we may not look at: listed, time unknown.
+            }
+            entry.strName = DecodeUtf8(pName);
+            sink(entry);
+        }
+        closedir(pDir);
+        return result;
     }
 };
 

@@ -543,6 +543,28 @@ public:
         return result;
     }
 
+    // The listing has every status already, so a job never needs this for an entry it
+    // listed; it reads the entry again the way the listing does.
+    OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
+    {
+        entry.bTimeValid = false;
+        if (!dir.IsOpen() || HasNul(name) || name.find_first_of(u"*?") != name.npos) {
+            const DWORD nCode = !dir.IsOpen() ? ERROR_INVALID_HANDLE : ERROR_INVALID_NAME;
+            entry.nTimeError = static_cast<int32_t>(nCode);
+            return MakeError(nCode, Join(dir.strPath, name));
+        }
+        WIN32_FIND_DATAW data;
+        const HANDLE hFind = FindFirstFileExW(W(Join(dir.strNative, name)), FindExInfoBasic,
+                                              &data, FindExSearchNameMatch, nullptr, 0);
+        if (hFind == INVALID_HANDLE_VALUE) {
+            entry.nTimeError = static_cast<int32_t>(GetLastError());
+            return LastError(Join(dir.strPath, name));
+        }
+        FindClose(hFind);
+        FillStatus(dir, name, data, entry);
+        return {};
+    }
+
     bool NameExists(const DirHandle& dir, std::u16string_view name) override
     {
         if (!dir.IsOpen() || HasNul(name))
@@ -1026,6 +1048,16 @@ private:
     {
         DirEntry entry;
         entry.strName.assign(reinterpret_cast<const char16_t*>(data.cFileName));
+        FillStatus(dir, entry.strName, data, entry);
+        sink(entry);
+    }
+
+    // The status fields of entry, the one under name, from what the search found.
+    static void FillStatus(const DirHandle& dir, std::u16string_view name,
+                           const WIN32_FIND_DATAW& data, DirEntry& entry)
+    {
+        entry.bNameOnly = false;
+        entry.nTimeError = 0;
         // The attribute is the target's kind for a link to a folder as well (such a link is
         // created as a directory entry).
         entry.bDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -1042,7 +1074,7 @@ private:
         if (!entry.bDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
             data.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
             BY_HANDLE_FILE_INFORMATION info;
-            if (StatusOf(Join(dir.strNative, entry.strName), info))
+            if (StatusOf(Join(dir.strNative, name), info))
                 lastWrite = info.ftLastWriteTime;
             else {
                 entry.bTimeValid = false;  // a dangling link: listed, time unknown
@@ -1052,7 +1084,6 @@ private:
         const int64_t nTicks = TicksOf(lastWrite) - kUnixEpochTicks;
         entry.nModSeconds = FloorDiv(nTicks, kTicksPerSecond);
         entry.nModNanoseconds = (nTicks - entry.nModSeconds * kTicksPerSecond) * 100;
-        sink(entry);
     }
 };
 

@@ -169,14 +169,16 @@ TEST(ScanTest, RecordsAreInNameOrderIgnoringCase)
 // end inside the key, case twins and units beyond ASCII.
 TEST(ScanTest, SortByNameGivesTheComparisonsOrder)
 {
-    const std::u16string units = u"aAbB0._\u00e4\u00c4z";
+    // With the neighbours of both ends of the ASCII letters, which a fast path for four ASCII
+    // units at once must not change.
+    const std::u16string units = u"aAbB0._\u00e4\u00c4zZ`{@[\u007f";
     std::mt19937 random(7);
     for (const std::u16string prefix : {u"", u"IMG_2023", u"x"}) {
         RescureDataArray records;
         std::vector<std::u16string> names;
         for (int i = 0; i < 3000; ++i) {
             std::u16string name = prefix;
-            const size_t nLength = random() % 14;
+            const size_t nLength = random() % 20;
             for (size_t k = 0; k < nLength; ++k) name += units[random() % units.size()];
             RescureData record;
             record.m_strName = name;

@@ -2,6 +2,7 @@
 // are counted and errors that end the run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Journal.h"
 #include "core/SetDateJob.h"
 #include "codec/Utf16.h"
 #include "platform/OsLayer.h"
@@ -41,15 +43,17 @@ public:
                                   EncodeUtf8(SetDateStatusText(status, strReason))};
     }
     void OnFileDone(const RescureData& record, SetDateOutcome outcome,
-                    std::u16string_view) override
+                    std::u16string_view strReason) override
     {
         m_done.emplace_back(EncodeUtf8(record.m_strName), outcome);
+        m_reasons[EncodeUtf8(record.m_strName)] = EncodeUtf8(strReason);
     }
 
     size_t m_nScanned = size_t(-1);
     std::vector<std::string> m_order;
     std::map<std::string, PreviewRow> m_rows;
     std::vector<std::pair<std::string, SetDateOutcome>> m_done;
+    std::map<std::string, std::string> m_reasons;  // run: each file's reason, empty when ok
 };
 
 // Delivers the listing in a given order of names (the rest after them), so a test knows
@@ -539,3 +543,150 @@ TEST(SetDateJobReadOnly, TheWriteRefusesWhatTheListingCannotTell)
     EXPECT_EQ(result.nChanged, 2u);
     EXPECT_EQ(layer.nChecks, 0);
 }
+
+namespace {
+
+// The real layer's listing of names, after which one file is changed as another program
+// would change it; counts the status reads and write checks the job makes.
+class ChangeAfterListing : public OsLayerWrapper {
+public:
+    enum class Change { none, removed, link, directory, touched };
+
+    ChangeAfterListing(std::string name, Change change, std::string linkTarget)
+        : OsLayerWrapper(SystemOsLayer()),
+          m_name(std::move(name)),
+          m_change(change),
+          m_linkTarget(std::move(linkTarget))
+    {
+    }
+
+    OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        const OsError error = m_target.ListNames(dir, [&](DirEntry& e) {
+            m_bNamesOnly &= e.bNameOnly;
+            sink(e);
+        });
+        const std::string path = EncodeUtf8(dir.strPath) + "/" + m_name;
+        if (m_change != Change::none && m_change != Change::touched)
+            unlink(path.c_str());
+        if (m_change == Change::link)
+            EXPECT_EQ(symlink(m_linkTarget.c_str(), path.c_str()), 0);
+        if (m_change == Change::directory)
+            EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+        if (m_change == Change::touched) {
+            const timespec times[2] = {{kOldAccess, 0}, {kTouched, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        return error;
+    }
+    OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
+    {
+        ++m_nStatusReads;
+        return m_target.ReadStatus(dir, name, entry);
+    }
+    OsError CheckWritable(const DirHandle& dir, std::u16string_view name) override
+    {
+        ++m_nChecks;
+        return m_target.CheckWritable(dir, name);
+    }
+
+    static constexpr int64_t kTouched = 1200000000;  // 2008-01-10
+    int m_nStatusReads = 0;
+    int m_nChecks = 0;
+    bool m_bNamesOnly = true;  // every entry came without its status
+
+private:
+    std::string m_name;
+    Change m_change;
+    std::string m_linkTarget;
+};
+
+struct ChangeCase {
+    ChangeAfterListing::Change change;
+    const char* pReason;  // the changed file's reason for not changing it; nullptr: changed
+    int64_t nJournalOld;  // the old time the journal records for it
+};
+
+std::ostream& operator<<(std::ostream& os, const ChangeCase& c)
+{
+    return os << "change " << int(c.change) << " " << (c.pReason ? c.pReason : "changed");
+}
+
+class SetDateChangeTest : public testing::TestWithParam<ChangeCase> {};
+
+// The run reads each dated file's status once, right before its write, and nothing else: a
+// file removed or replaced since the listing counts as an error and the run goes on, a link
+// put in its place is never written through, and the journal records the time the file has
+// right before the write. The preview says the same of each file.
+TEST_P(SetDateChangeTest, StatusIsReadRightBeforeTheWrite)
+{
+    const ChangeCase& c = GetParam();
+    ScopedTimeZone zone("UTC0");
+    const char* const names[] = {"2012.09.26_08.48.31_a.jpg", "2012.09.26_08.48.31_b.jpg",
+                                 "2012.09.26_08.48.31_c.jpg", "kein Datum.jpg"};
+    const std::string changed = names[1];
+    const int64_t nNew = WithOffsetNow(2012, 9, 26, 8, 48, 31);
+    TempDir outside;
+    const std::string target = outside.AddFile("2012.09.26_08.48.31_x.jpg", kOldTime, kOldAccess);
+    TempDir journalFolder;
+
+    for (const JobMode mode : {JobMode::preview, JobMode::run}) {
+        SCOPED_TRACE(mode == JobMode::run ? "run" : "preview");
+        TempDir dir;
+        for (const char* name : names) dir.AddFile(name, kOldTime, kOldAccess);
+        ChangeAfterListing layer(changed, c.change, target);
+        RecordingSink sink;
+        RunJournal journal(layer, journalFolder.PathU16(), JournalJob::setDate, dir.PathU16());
+        const SetDateResult result =
+            ProcessSetDateJob(layer, dir.PathU16(), 0, mode, sink, &journal);
+        journal.Finish();
+
+        EXPECT_TRUE(layer.m_bNamesOnly);
+        EXPECT_EQ(layer.m_nStatusReads, 3);  // the file without a date needs none
+        EXPECT_EQ(layer.m_nChecks, 0);
+        EXPECT_FALSE(result.bStopped);
+        const std::string expectedStatus =
+            c.pReason ? "Fehler: " + std::string(c.pReason) : std::string("Ok");
+        if (mode == JobMode::preview) {
+            EXPECT_EQ(sink.m_rows[changed].strStatus, expectedStatus);
+            EXPECT_EQ(sink.m_rows[names[0]].strStatus, "Ok");
+            EXPECT_EQ(sink.m_rows[names[2]].strStatus, "Ok");
+            EXPECT_TRUE(journal.Path().empty());
+            continue;
+        }
+        EXPECT_EQ(result.nChanged, c.pReason ? 2u : 3u);
+        EXPECT_EQ(result.nErrors, c.pReason ? 2u : 1u);
+        EXPECT_EQ(sink.m_reasons[changed], c.pReason ? c.pReason : "");
+        EXPECT_EQ(dir.ModTime(names[0]), nNew);
+        EXPECT_EQ(dir.ModTime(names[2]), nNew);
+        EXPECT_EQ(dir.ModTime(names[3]), kOldTime);
+        // Whatever a link put in the file's place points to keeps its times.
+        EXPECT_EQ(outside.ModTime("2012.09.26_08.48.31_x.jpg"), kOldTime);
+        if (!c.pReason) {
+            EXPECT_EQ(dir.ModTime(changed), nNew);
+            EXPECT_EQ(dir.AccessTime(changed), kOldAccess);
+        }
+
+        JournalRun run;
+        ASSERT_FALSE(ReadJournal(layer, journal.Path(), run).Failed());
+        std::map<std::string, int64_t> oldTimes;
+        for (const JournalEntry& entry : run.entries)
+            oldTimes[EncodeUtf8(entry.strName)] = entry.nOldSeconds;
+        EXPECT_EQ(oldTimes.count(changed), c.pReason ? 0u : 1u);
+        if (!c.pReason)
+            EXPECT_EQ(oldTimes[changed], c.nJournalOld);
+        EXPECT_EQ(oldTimes[names[0]], kOldTime);
+    }
+}
+
+const ChangeCase kChangeCases[] = {
+    {ChangeAfterListing::Change::none, nullptr, kOldTime},
+    {ChangeAfterListing::Change::touched, nullptr, ChangeAfterListing::kTouched},
+    {ChangeAfterListing::Change::removed, "Datei nicht mehr vorhanden", 0},
+    {ChangeAfterListing::Change::directory, "Datei nicht mehr vorhanden", 0},
+    {ChangeAfterListing::Change::link, "symbolische Verknüpfung, deren Ziel nicht geändert wird",
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, SetDateChangeTest, testing::ValuesIn(kChangeCases));
+
+}  // namespace

@@ -411,12 +411,18 @@ TEST_F(PosixOsLayerTest, ListingMarksReadOnlyFilesOfTheUser)
             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
     }
     chmod(dir.Path().c_str(), 0755);
+    // The listing's marks, then those of each file's own status read after a listing of
+    // names (a run's way), under the name with "+read" added.
     std::map<std::string, bool> listed, listedByRoot;
     auto list = [&](std::map<std::string, bool>& marks) {
         ScopedDirectory opened(os, dir.PathU16());
         ASSERT_FALSE(opened.OpenError().Failed());
         os.ListDirectory(opened.Handle(),
                          [&](DirEntry& e) { marks[EncodeUtf8(e.strName)] = e.bReadOnly; });
+        os.ListNames(opened.Handle(), [&](DirEntry& e) {
+            EXPECT_FALSE(os.ReadStatus(opened.Handle(), e.strName, e).Failed());
+            marks[EncodeUtf8(e.strName) + "+read"] = e.bReadOnly;
+        });
     };
     if (bRoot)
         list(listedByRoot);
@@ -429,9 +435,99 @@ TEST_F(PosixOsLayerTest, ListingMarksReadOnlyFilesOfTheUser)
         list(listed);
     }
     for (const auto& c : cases) {
-        EXPECT_EQ(listed[c.pName], c.bReadOnly) << c.pName;
-        EXPECT_FALSE(listedByRoot[c.pName]) << c.pName;
+        for (const std::string& key : {std::string(c.pName), std::string(c.pName) + "+read"}) {
+            ASSERT_EQ(listed.count(key), 1u) << key;
+            EXPECT_EQ(listed[key], c.bReadOnly) << key;
+            EXPECT_FALSE(listedByRoot[key]) << key;
+        }
     }
+}
+
+// A listing of names reads no status of a plain file; directories and links come as the full
+// listing gives them (a link to a folder counts as a folder, a dangling link has no time).
+// Each file's status read then looks at the entry itself, never through a link, and finds a
+// name that is gone or has become something else since the listing.
+TEST_F(PosixOsLayerTest, ListNamesLeavesFileStatusToReadStatus)
+{
+    dir.AddFile("file", 1000000000);
+    dir.AddFile("odd\xFF", 2000);
+    dir.AddFile("gone", 1000);
+    dir.AddFile("now-link", 1000);
+    dir.AddFile("now-dir", 1000);
+    dir.AddDir("sub");
+    dir.AddSymlink("to-sub", "sub");
+    dir.AddSymlink("to-file", "file");
+    dir.AddSymlink("dangling", "nowhere");
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    std::map<std::string, DirEntry> listed;
+    EXPECT_FALSE(os.ListNames(opened.Handle(), [&](DirEntry& e) {
+                       listed[EncodeUtf8(e.strName)] = e;
+                   }).Failed());
+
+    // Between the listing and the status reads.
+    unlink((dir / "gone").c_str());
+    unlink((dir / "now-link").c_str());
+    dir.AddSymlink("now-link", "file");
+    unlink((dir / "now-dir").c_str());
+    dir.AddDir("now-dir");
+
+    const struct {
+        const char* pName;
+        bool bNameOnly, bDirectory, bLink, bTimeValid;  // as listed
+        int64_t nSeconds;                               // listed time, when valid
+        // What ReadStatus gives: its error kind, then the entry's marks and time.
+        OsErrorKind readKind;
+        bool bReadDirectory, bReadLink;
+        int64_t nReadSeconds;  // -1: no time
+    } cases[] = {
+        {"file", true, false, false, false, 0, OsErrorKind::none, false, false, 1000000000},
+        {"odd\xFF", true, false, false, false, 0, OsErrorKind::none, false, false, 2000},
+        {"gone", true, false, false, false, 0, OsErrorKind::gone, false, false, -1},
+        {"now-link", true, false, false, false, 0, OsErrorKind::none, false, true, -2},
+        {"now-dir", true, false, false, false, 0, OsErrorKind::none, true, false, -2},
+        {"sub", false, true, false, false, 0, OsErrorKind::none, true, false, -2},
+        {"to-sub", false, true, true, true, -2, OsErrorKind::none, false, true, -2},
+        {"to-file", false, false, true, true, 1000000000, OsErrorKind::none, false, true, -2},
+        {"dangling", false, false, true, false, 0, OsErrorKind::none, false, true, -2},
+    };
+    ASSERT_EQ(listed.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        ASSERT_EQ(listed.count(c.pName), 1u);
+        const DirEntry& e = listed[c.pName];
+        EXPECT_EQ(e.bNameOnly, c.bNameOnly);
+        EXPECT_EQ(e.bDirectory, c.bDirectory);
+        EXPECT_EQ(e.bLink, c.bLink);
+        EXPECT_EQ(e.bTimeValid, c.bTimeValid);
+        if (c.bTimeValid && c.nSeconds >= 0)
+            EXPECT_EQ(e.nModSeconds, c.nSeconds);
+
+        DirEntry status = e;
+        const OsError error = os.ReadStatus(opened.Handle(), e.strName, status);
+        EXPECT_EQ(error.kind, c.readKind);
+        EXPECT_FALSE(status.bNameOnly);
+        EXPECT_EQ(status.strName, e.strName);
+        if (error.Failed()) {
+            EXPECT_EQ(error.strPath, dir.PathU16() + u"/" + e.strName);
+            EXPECT_FALSE(status.bTimeValid);
+            EXPECT_EQ(status.nTimeError, error.nCode);
+            continue;
+        }
+        EXPECT_EQ(status.bDirectory, c.bReadDirectory);
+        EXPECT_EQ(status.bLink, c.bReadLink);
+        EXPECT_TRUE(status.bTimeValid);
+        if (c.nReadSeconds >= 0)
+            EXPECT_EQ(status.nModSeconds, c.nReadSeconds);
+    }
+
+    // Names the layer refuses before asking the system; a closed handle reads nothing.
+    DirEntry status;
+    for (const std::u16string& name : {std::u16string(u"a/b"), std::u16string(u"."),
+                                       std::u16string(u""), std::u16string(u"a\0b", 3)})
+        ExpectRefused(os.ReadStatus(opened.Handle(), name, status), dir.PathU16() + u"/" + name);
+    DirHandle closed;
+    EXPECT_TRUE(os.ReadStatus(closed, u"file", status).Failed());
 }
 
 TEST_F(PosixOsLayerTest, ExistenceCountsDanglingLinks)
