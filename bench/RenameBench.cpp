@@ -1,6 +1,6 @@
 // The rename job's preview and run against bare system-call loops over the same directory:
 // the preview against readdir + stat + one lstat per file, the run against readdir +
-// renameat2, and a run in which every file shares one second against one with distinct
+// renameat2 (and readdir + stat + renameat2, as the run needs each file's time), and a run in which every file shares one second against one with distinct
 // seconds.
 #include <benchmark/benchmark.h>
 
@@ -173,6 +173,37 @@ void BM_PlainReaddirRenameat2(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * nFiles);
 }
 
+// The same with each file's status read first: the least a run can do that names files
+// after their modification time.
+void BM_PlainReaddirStatRenameat2(benchmark::State& state)
+{
+    const int nFiles = static_cast<int>(state.range(0));
+    const std::string dir = g_files.Root() + "/run";
+    std::string to;
+    for (auto _ : state) {
+        FillRunDirectory(dir, nFiles, Seconds::pairs);
+        const auto start = std::chrono::steady_clock::now();
+        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
+            if (pName[0] == '2')
+                return;  // renamed already, met again by the listing
+            struct stat st;
+            benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, 0));
+            benchmark::DoNotOptimize(st);
+            to.assign("2012.05.01_14.03.09_");
+            to.append(pName);
+            benchmark::DoNotOptimize(
+                syscall(SYS_renameat2, dirFd, pName, dirFd, to.c_str(), RENAME_NOREPLACE));
+        });
+        const auto stop = std::chrono::steady_clock::now();
+        if (!bOpened) {
+            state.SkipWithError("opendir failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * nFiles);
+}
+
 BENCHMARK(BM_RenamePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStatLstat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A run refills its directory before each iteration, which at 100,000 files takes seconds:
@@ -188,6 +219,11 @@ BENCHMARK(BM_PlainReaddirRenameat2)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStatRenameat2)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameRun)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameRunJournalled)
     ->Arg(100000)
@@ -195,6 +231,11 @@ BENCHMARK(BM_RenameRunJournalled)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirRenameat2)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStatRenameat2)
     ->Arg(100000)
     ->UseManualTime()
     ->Iterations(1)
@@ -219,8 +260,12 @@ int main(int argc, char** argv)
     return RunBenchmarks(
         argc, argv,
         {{"BM_RenamePreview", "BM_PlainReaddirStatLstat", "preview / readdir+stat+lstat", "0.6"},
-         {"BM_RenameRun", "BM_PlainReaddirRenameat2", "run / readdir+renameat2", "1.5",
+         {"BM_RenameRun", "BM_PlainReaddirRenameat2", "run / readdir+renameat2", "1.05",
           RatioTimes::realOnly},
+         {"BM_RenameRunJournalled", "BM_PlainReaddirRenameat2",
+          "journalled run / readdir+renameat2", "1.05", RatioTimes::realOnly},
+         {"BM_RenameRunJournalled", "BM_PlainReaddirStatRenameat2",
+          "journalled run / readdir+stat+renameat2", nullptr, RatioTimes::realOnly},
          {"BM_RenameRunSharedSecond", "BM_RenameRunDistinctSeconds",
           "run sharing one second / distinct seconds", "3.0", RatioTimes::realOnly}});
 }

@@ -1,5 +1,6 @@
 // The set-date job's preview and run against bare system-call loops over the same directory:
-// the preview against readdir + stat, the run against readdir + utimensat.
+// the preview against readdir + stat, the run against readdir + utimensat and against the
+// loop that also reads each file's status, as the run must for its journal.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -102,11 +103,19 @@ void BM_PlainReaddirUtimensat(benchmark::State& state)
     PlainReaddirUtimensat(state, Directory(static_cast<int>(state.range(0))));
 }
 
+// The least a run can do that must know each file's old time: a status read before each
+// write.
+void BM_PlainReaddirStatUtimensat(benchmark::State& state)
+{
+    PlainReaddirStatUtimensat(state, Directory(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_SetDatePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDateRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDateRunJournalled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStatUtimensat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -114,6 +123,12 @@ int main(int argc, char** argv)
 {
     return RunBenchmarks(
         argc, argv,
-        {{"BM_SetDatePreview", "BM_PlainReaddirStat", "preview / readdir+stat", "2.00"},
-         {"BM_SetDateRun", "BM_PlainReaddirUtimensat", "run / readdir+utimensat", "1.50"}});
+        {{"BM_SetDatePreview", "BM_PlainReaddirStat", "preview / readdir+stat", "1.5"},
+         {"BM_SetDateRun", "BM_PlainReaddirUtimensat", "run / readdir+utimensat", "1.5"},
+         {"BM_SetDateRunJournalled", "BM_PlainReaddirUtimensat",
+          "journalled run / readdir+utimensat", "1.5"},
+         {"BM_SetDateRunJournalled", "BM_PlainReaddirStatUtimensat",
+          "journalled run / readdir+stat+utimensat", nullptr},
+         {"BM_PlainReaddirStatUtimensat", "BM_PlainReaddirUtimensat",
+          "readdir+stat+utimensat / readdir+utimensat", nullptr}});
 }

@@ -7,7 +7,10 @@
 #
 # BENCH_SIZES (default "10000 100000") and BENCH_JOBS (default "rename-preview set-date-preview
 # set-date rename") choose the file counts and jobs, e.g. BENCH_SIZES=1000000
-# BENCH_JOBS=rename-preview for the peak memory over a million files.
+# BENCH_JOBS=rename-preview for the peak memory over a million files. The jobs set-date-stat
+# and rename-stat time the runs once more against floors that also read each file's status
+# before acting on it (stat + utimensat, stat + renameat2): both runs need each file's time,
+# set-date for its journal, rename for the new name.
 #
 # Floors, the loops a careful C programmer would write, the directory opened once and every
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
@@ -112,12 +115,14 @@ int main(int argc, char **argv)
     time_t stamp = 1299283200;
     while ((e = readdir(d))) {
         if (is_dot(e->d_name) || e->d_type == DT_DIR) continue;
-        if (!strcmp(mode, "utime")) {
+        if (!strcmp(mode, "utime") || !strcmp(mode, "stat-utime")) {
             struct timespec ts[2] = {{0, UTIME_OMIT}, {stamp++, 0}};
+            struct stat st;
+            if (mode[0] == 's' && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 1;
             if (utimensat(dfd, e->d_name, ts, 0) != 0) return 1;
             continue;
         }
-        if (!strcmp(mode, "rename")) {
+        if (!strcmp(mode, "rename") || !strcmp(mode, "stat-rename")) {
             if (count == cap) {
                 cap = cap ? cap * 2 : 1024;
                 names = realloc(names, cap * sizeof *names);
@@ -140,6 +145,8 @@ int main(int argc, char **argv)
     /* rename: every file gets "x" put before its name or taken away, never replacing. */
     for (size_t i = 0; i < count; ++i) {
         char to[512];
+        struct stat st;
+        if (mode[0] == 's' && fstatat(dfd, names[i], &st, 0) != 0) return 1;
         if (names[i][0] == 'x') snprintf(to, sizeof to, "%s", names[i] + 1);
         else snprintf(to, sizeof to, "x%s", names[i]);
         if (renameat2(dfd, names[i], dfd, to, RENAME_NOREPLACE) != 0) return 1;
@@ -228,6 +235,12 @@ for n in ${BENCH_SIZES:-10000 100000}; do
     # gives each file its compact name from its time again.
     if [[ $jobs == *" rename "* ]]; then
         run_pair "rename" "$n" "rename $dir" rename "$dir" --pattern 4
+    fi
+    if [[ $jobs == *" set-date-stat "* ]]; then
+        run_pair "set-date/stat" "$n" "stat-utime $dir" set-date "$dir"
+    fi
+    if [[ $jobs == *" rename-stat "* ]]; then
+        run_pair "rename/stat" "$n" "stat-rename $dir" rename "$dir" --pattern 4
     fi
 
     rm -rf "$dir"

@@ -163,9 +163,9 @@ bool CDateValue::SetParts(uint16_t nYear, uint16_t nMonth, uint16_t nDay, uint16
     // The parts are a date exactly when they are what splitting the value gives back; tested
     // on the parts directly, as splitting took a tenth of what a set-date run computes per
     // file. (A value of whole seconds within the years 100 to 9999 splits back exactly.)
-    const int nDaysInMonth =
-        static_cast<int>(DaysFromCivil(nYear + (nMonth == 12), nMonth % 12 + 1, 1) -
-                         DaysFromCivil(nYear, nMonth, 1));
+    static constexpr uint8_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bLeap = nYear % 4 == 0 && (nYear % 100 != 0 || nYear % 400 == 0);
+    const int nDaysInMonth = kDaysInMonth[nMonth - 1] + (nMonth == 2 && bLeap);
     const bool ok = nDay >= 1 && nDay <= nDaysInMonth && nHour < 24 && nMinute < 60 &&
                     nSecond < 60 && day >= kFirstDay && day <= kLastDay;
     m_status = ok ? valid : invalid;

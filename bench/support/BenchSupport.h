@@ -197,6 +197,27 @@ inline void PlainReaddirUtimensat(benchmark::State& state, const std::string& di
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same with each file's status read right before its write: the least a run that must
+// know each file's old time (for its journal) can do.
+inline void PlainReaddirStatUtimensat(benchmark::State& state, const std::string& dir)
+{
+    time_t nTime = 1348652911;
+    for (auto _ : state) {
+        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
+            struct stat st;
+            benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, AT_SYMLINK_NOFOLLOW));
+            benchmark::DoNotOptimize(st);
+            const timespec times[2] = {{0, UTIME_OMIT}, {++nTime, 0}};
+            benchmark::DoNotOptimize(utimensat(dirFd, pName, times, AT_SYMLINK_NOFOLLOW));
+        });
+        if (!bOpened) {
+            state.SkipWithError("opendir failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Which times a ratio line compares.
 enum class RatioTimes {
     realAndCpu,  // real and CPU time
@@ -209,7 +230,7 @@ struct RatioPair {
     const char* pJob;    // benchmark function names, without arguments
     const char* pFloor;
     const char* pLabel;
-    const char* pTarget;  // printed as it stands
+    const char* pTarget;  // printed as it stands; nullptr: a figure without a target
     RatioTimes times = RatioTimes::realAndCpu;
 };
 
@@ -254,7 +275,9 @@ public:
                 const Spread cpu = RatioSpread(jobTimes.cpu, f.cpu);
                 if (pair.times == RatioTimes::realAndCpu && cpu.dMedian > 0)
                     std::printf(", %.2f (%.2f-%.2f) CPU", cpu.dMedian, cpu.dLow, cpu.dHigh);
-                std::printf(" (target <= %s); %zu runs, job %s, floor %s\n", pair.pTarget,
+                if (pair.pTarget)
+                    std::printf(" (target <= %s)", pair.pTarget);
+                std::printf("; %zu runs, job %s, floor %s\n",
                             std::min(jobTimes.real.size(), f.real.size()),
                             Describe(jobTimes).c_str(), Describe(f).c_str());
             }
