@@ -84,6 +84,12 @@ public:
     }
     void PutDigits(int value, int width)
     {
+        // Two digits, most fields of most patterns, without the general conversion.
+        if (width == 2 && value >= 0 && value < 100 && m_nLength + 2 <= kMaxFormatLength) {
+            m_buffer[m_nLength++] = static_cast<char16_t>(u'0' + value / 10);
+            m_buffer[m_nLength++] = static_cast<char16_t>(u'0' + value % 10);
+            return;
+        }
         char16_t digits[20];
         const char16_t* p = WriteDecimalBackwards(digits + 20, static_cast<uint64_t>(value),
                                                   static_cast<size_t>(width));
@@ -319,9 +325,6 @@ bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) con
     // would expand them: the preview formats every file of a directory. Anything else goes
     // to AppendConversion.
     FormatBuffer out;
-    const TimeFormatParts timeParts{parts.nYear,      parts.nMonth,    parts.nDay,
-                                    parts.nHour,      parts.nMinute,   parts.nSecond,
-                                    parts.nDayOfWeek, parts.nDayOfYear};
     std::u16string strExpansion;
     for (size_t i = 0; i < pattern.size() && !out.Overflow(); ++i) {
         const char16_t c = pattern[i];
@@ -366,6 +369,9 @@ bool CDateValue::FormatTo(std::u16string_view pattern, std::u16string& text) con
                     --end;  // a conversion cut short by the end of the pattern
                 // One character beyond the limit is enough to mark the overflow.
                 strExpansion.clear();
+                const TimeFormatParts timeParts{parts.nYear,      parts.nMonth,    parts.nDay,
+                                                parts.nHour,      parts.nMinute,   parts.nSecond,
+                                                parts.nDayOfWeek, parts.nDayOfYear};
                 AppendConversion(pattern.substr(i, end - i + 1), timeParts, strExpansion,
                                  kMaxFormatLength + 1);
                 for (char16_t ch : strExpansion) out.Put(ch);
