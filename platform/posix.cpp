@@ -7,6 +7,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -123,8 +127,8 @@ std::u16string SystemErrorText(int nCode)
 }
 
 // Copies text into bytes when it is plain ASCII without NUL (and, for a name, without a
-// separator), the usual case; false otherwise. Four units at a time: the conversion ran twice
-// per file in a set-date run and took about a fifth of its instructions one unit at a time.
+// separator), the usual case; false otherwise. Several units at a time: the conversion runs
+// twice per file in a set-date run and took about a fifth of its instructions unit by unit.
 bool CopyPlainAscii(std::u16string_view text, std::string& bytes, bool bName)
 {
     const size_t n = text.size();
@@ -132,6 +136,22 @@ bool CopyPlainAscii(std::u16string_view text, std::string& bytes, bool bName)
     char* pOut = bytes.data();
     const char16_t* p = text.data();
     size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at once: a unit above ASCII, a NUL or a separator refuses the fast way.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i slash = _mm_set1_epi16(bName ? u'/' : 0);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, zero), _mm_cmpeq_epi16(units, slash)),
+            _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero),
+                          _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(bad) != 0)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + i), _mm_packus_epi16(units, units));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
         constexpr uint64_t kSlashes = 0x002F002F002F002Fu;

@@ -597,8 +597,19 @@ TEST_F(PosixOsLayerTest, NamesThatLeaveTheDirectoryAreRefused)
     const DirHandle& handle = opened.Handle();
     const std::u16string base = U(dir / "a") + u"/";
 
+    // Also long names, with the separator or NUL in each stretch a conversion may take at once
+    // (eight units, four units, the rest).
     const std::u16string names[] = {
-        u"sub/y", u"../z", U(dir / "z"), u"x/", std::u16string(u"x") + u'\0' + u"y",
+        u"sub/y",
+        u"../z",
+        U(dir / "z"),
+        u"x/",
+        std::u16string(u"x") + u'\0' + u"y",
+        u"abcdefghijklmnop/q",
+        u"abcdefghijk/",
+        u"abcdefghijklm/",
+        std::u16string(u"abcdefgh") + u'\0' + u"ijkl",
+        std::u16string(u"abcdefghijkl") + u'\0' + u"m",
     };
     for (const std::u16string& name : names) {
         SCOPED_TRACE(EncodeUtf8(name));
@@ -610,6 +621,15 @@ TEST_F(PosixOsLayerTest, NamesThatLeaveTheDirectoryAreRefused)
     }
     EXPECT_EQ(Names(dir / "a"), (std::vector<std::string>{"sub", "x"}));
     EXPECT_EQ(Names(dir / "a/sub"), std::vector<std::string>{"y"});
+
+    // Long names beyond ASCII, wherever their first such unit stands, reach their own file.
+    for (const char* name : {"abcdefgh\xC3\xA4ijklmnop.jpg", "abcdefghijk\xC3\xA4.jpg",
+                             "\xC3\xA4bcdefghijklmnop", "abcdefghijklmnopq\xFF"}) {
+        dir.AddFile(std::string("a/") + name, 1000);
+        EXPECT_FALSE(os.SetModificationTime(handle, U(name), 7000).Failed()) << name;
+        EXPECT_EQ(dir.ModTime(std::string("a/") + name), 7000) << name;
+        ASSERT_EQ(unlink((dir / "a/" + name).c_str()), 0) << name;
+    }
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a", "z"}));
     for (const char* name : {"a/x", "a/sub/y", "z"}) EXPECT_EQ(dir.ModTime(name), 1000) << name;
 }
