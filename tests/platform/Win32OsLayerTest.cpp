@@ -420,6 +420,43 @@ TEST_F(Win32OsLayerTest, ListingMarksReadOnlyFiles)
     EXPECT_TRUE(marks[u"ro.jpg"]);
 }
 
+// The listing of names carries every status too, so a job reads none again; a status read by
+// name gives what the listing gives, and gone for a name that is no longer there.
+TEST_F(Win32OsLayerTest, ListNamesCarriesTheStatus)
+{
+    dir.AddFile(u"rw.jpg", "", TicksOfUnix(1100000000));
+    ASSERT_TRUE(SetReadOnly(dir.AddFile(u"ro.jpg", "", TicksOfUnix(1200000000)), true));
+    DirHandle handle = Open(dir.Path());
+    std::map<std::u16string, DirEntry> listed;
+    EXPECT_FALSE(os.ListNames(handle, [&](DirEntry& e) { listed[e.strName] = e; }).Failed());
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& [name, entry] : listed) {
+        SCOPED_TRACE(Show(name));
+        EXPECT_FALSE(entry.bNameOnly);
+        EXPECT_TRUE(entry.bTimeValid);
+        DirEntry status;
+        EXPECT_FALSE(os.ReadStatus(handle, name, status).Failed());
+        EXPECT_FALSE(status.bNameOnly);
+        EXPECT_TRUE(status.bTimeValid);
+        EXPECT_EQ(status.nModSeconds, entry.nModSeconds);
+        EXPECT_EQ(status.bReadOnly, entry.bReadOnly);
+        EXPECT_FALSE(status.bLink);
+        EXPECT_FALSE(status.bDirectory);
+    }
+    EXPECT_EQ(listed[u"rw.jpg"].nModSeconds, 1100000000);
+    EXPECT_FALSE(listed[u"rw.jpg"].bReadOnly);
+    EXPECT_TRUE(listed[u"ro.jpg"].bReadOnly);
+
+    DirEntry status;
+    const OsError missing = os.ReadStatus(handle, u"missing.jpg", status);
+    EXPECT_EQ(missing.kind, OsErrorKind::gone);
+    EXPECT_EQ(missing.strPath, dir / u"missing.jpg");
+    EXPECT_FALSE(status.bTimeValid);
+    EXPECT_EQ(os.ReadStatus(handle, u"*.jpg", status).kind, OsErrorKind::invalidName);
+    os.CloseDirectory(handle);
+    SetReadOnly(dir / u"ro.jpg", false);
+}
+
 TEST_F(Win32OsLayerTest, ReadOnlyFileIsRefused)
 {
     const int64_t nOld = TicksOfUnix(1100000000);
