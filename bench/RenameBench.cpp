@@ -146,8 +146,9 @@ void BM_RenameRunSharedSecond(benchmark::State& state)
     RenameRun(state, Seconds::shared);
 }
 
-// The least a run must do: list the names and rename each file without replacing.
-void BM_PlainReaddirRenameat2(benchmark::State& state)
+// The least a run must do: list the names and rename each file without replacing; with
+// bStat, each file's status read first, as a run naming files after their time must.
+void PlainRenameLoop(benchmark::State& state, bool bStat)
 {
     const int nFiles = static_cast<int>(state.range(0));
     const std::string dir = g_files.Root() + "/run";
@@ -158,6 +159,11 @@ void BM_PlainReaddirRenameat2(benchmark::State& state)
         const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
             if (pName[0] == '2')
                 return;  // renamed already, met again by the listing
+            if (bStat) {
+                struct stat st;
+                benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, 0));
+                benchmark::DoNotOptimize(st);
+            }
             to.assign("2012.05.01_14.03.09_");
             to.append(pName);
             benchmark::DoNotOptimize(
@@ -173,35 +179,14 @@ void BM_PlainReaddirRenameat2(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * nFiles);
 }
 
-// The same with each file's status read first: the least a run can do that names files
-// after their modification time.
+void BM_PlainReaddirRenameat2(benchmark::State& state)
+{
+    PlainRenameLoop(state, false);
+}
+
 void BM_PlainReaddirStatRenameat2(benchmark::State& state)
 {
-    const int nFiles = static_cast<int>(state.range(0));
-    const std::string dir = g_files.Root() + "/run";
-    std::string to;
-    for (auto _ : state) {
-        FillRunDirectory(dir, nFiles, Seconds::pairs);
-        const auto start = std::chrono::steady_clock::now();
-        const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
-            if (pName[0] == '2')
-                return;  // renamed already, met again by the listing
-            struct stat st;
-            benchmark::DoNotOptimize(fstatat(dirFd, pName, &st, 0));
-            benchmark::DoNotOptimize(st);
-            to.assign("2012.05.01_14.03.09_");
-            to.append(pName);
-            benchmark::DoNotOptimize(
-                syscall(SYS_renameat2, dirFd, pName, dirFd, to.c_str(), RENAME_NOREPLACE));
-        });
-        const auto stop = std::chrono::steady_clock::now();
-        if (!bOpened) {
-            state.SkipWithError("opendir failed");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
-    state.SetItemsProcessed(state.iterations() * nFiles);
+    PlainRenameLoop(state, true);
 }
 
 BENCHMARK(BM_RenamePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

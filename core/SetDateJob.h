@@ -110,18 +110,22 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // reports OnScanned, then for each record writes the shifted date as the file's
 // modification time (local time converted with the offset from UTC in force now, whole
 // seconds; the access time stays as it is).
+// Each file with a date in its name has its status read right before the job acts on it,
+// where the listing did not carry it already (OsLayer::ListNames, ReadStatus); a file without
+// one is never looked at.
 // A name without a date, a symbolic link (its target is never written), a file that is gone
-// (or whose path the system cannot follow), a new time before the year 1900 or outside the
+// (or whose path the system cannot follow, or that has become a folder since the listing), a
+// new time before the year 1900 or outside the
 // years 100 to 9999 is counted as an error and left untouched. A new time that the time
 // stamp cannot hold (before 1970 UTC or after 3000: the path and the system's text for an
 // invalid argument), a file the user may not write ("Zugriff auf <path> wurde verweigert."),
 // a busy file ("Freigabeverletzung beim Zugriff auf <path>.") and any other failure of the
 // write (the path and the system's text) end the run at that file with bStopped and the
 // reason, unless the sink's OnStop lets it go on. The preview knows a refused write only
-// where the listing marked the file read-only; a write that fails otherwise shows in the run.
+// where the file's status marks it read-only; a write that fails otherwise shows in the run.
 //
-// With a journal, the run records each file's old and new time in it before the write (and its
-// failure after); when a record cannot be written the run ends at that file with the journal's
+// With a journal, the run records each file's old time (as its status gave it) and new time
+// in it before the write (and its failure after); when a record cannot be written the run ends at that file with the journal's
 // error, the file untouched.
 //
 // The caller checks for an empty directory text and asks for confirmation first.
