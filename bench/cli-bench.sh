@@ -10,7 +10,8 @@
 # BENCH_JOBS=rename-preview for the peak memory over a million files. The jobs set-date-stat
 # and rename-stat time the runs once more against floors that also read each file's status
 # before acting on it (stat + utimensat, stat + renameat2): both runs need each file's time,
-# set-date for its journal, rename for the new name.
+# set-date for its journal, rename for the new name. BENCH_COMPARE names a second
+# wandeltag-cli to time in the same rounds, for figures before and after a change.
 #
 # Floors, the loops a careful C programmer would write, the directory opened once and every
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
@@ -31,6 +32,9 @@ if [[ -z $cli ]]; then
 fi
 [[ -n $cli && -x $cli ]] || { echo "wandeltag-cli nicht gefunden; Pfad als erstes Argument angeben" >&2; exit 2; }
 reps=${2:-5}
+# A second program to time in the same rounds (an older build, say); its lines end in "[B]".
+compare=${BENCH_COMPARE:-}
+[[ -z $compare || -x $compare ]] || { echo "BENCH_COMPARE ist kein ausführbares Programm: $compare" >&2; exit 2; }
 compiler=$(command -v cc || command -v gcc || command -v g++) || { echo "kein C-Compiler" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wandeltag-bench-XXXXXX")
@@ -177,40 +181,56 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
 
-# run_pair LABEL N "FLOOR ARGS" CLI_ARGS...: one untimed pair, then floor and program in turn
-# reps times.
+# run_pair LABEL N "FLOOR ARGS" CLI_ARGS...: one untimed pair per program, then floor and
+# program in turn reps times. With BENCH_COMPARE, each round times the floor and the first
+# program, then the floor and the second, so both meet the same state of the directory (a
+# rename run finds every file to rename) and the same spells of a shared machine.
 run_pair() {
     local label=$1 n=$2 floor_args=$3
     shift 3
-    local fws=() cws=() fcs=() ccs=() rw=() rc=() peak=
-    # shellcheck disable=SC2086
-    measure "$floor" $floor_args
-    measure "$cli" "$@"
-    for ((r = 0; r < reps; ++r)); do
+    local progs=("$cli")
+    [[ -n $compare ]] && progs+=("$compare")
+    local k r
+    local -a fws=() cws=() fcs=() ccs=() rw=() rc=() peak=()
+    for k in "${!progs[@]}"; do
         # shellcheck disable=SC2086
         measure "$floor" $floor_args
-        local fw=$m_time fc=$m_cpu
-        measure "$cli" "$@"
-        fws+=("$fw"); fcs+=("$fc"); cws+=("$m_time"); ccs+=("$m_cpu")
-        rw+=("$(awk -v a="$m_time" -v b="$fw" 'BEGIN { print a / b }')")
-        rc+=("$(awk -v a="$m_cpu" -v b="$fc" 'BEGIN { print (b > 0 ? a / b : 0) }')")
-        peak=$(max "$m_rss" "$peak")
+        measure "${progs[k]}" "$@"
     done
-    local fw cw fc cc srw src
-    read -r fw _ _ <<<"$(stats "${fws[@]}")"
-    read -r cw _ _ <<<"$(stats "${cws[@]}")"
-    read -r fc _ _ <<<"$(stats "${fcs[@]}")"
-    read -r cc _ _ <<<"$(stats "${ccs[@]}")"
-    srw=$(stats "${rw[@]}")
-    src=$(stats "${rc[@]}")
-    awk -v l="$label" -v n="$n" -v fw="$fw" -v cw="$cw" -v fc="$fc" -v cc="$cc" -v r="$peak" \
-        -v srw="$srw" -v src="$src" 'BEGIN {
-        split(srw, w, " "); split(src, c, " ")
-        printf "%-18s %6d  wall %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   cpu %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   peak %5.1f MB\n",
-               l, n, cw, fw, cw / fw, w[2], w[3], cc, fc, cc / fc, c[2], c[3], r / 1024 }'
+    for ((r = 0; r < reps; ++r)); do
+        for k in "${!progs[@]}"; do
+            # shellcheck disable=SC2086
+            measure "$floor" $floor_args
+            local fw=$m_time fc=$m_cpu
+            measure "${progs[k]}" "$@"
+            fws[k]+=" $fw"; fcs[k]+=" $fc"; cws[k]+=" $m_time"; ccs[k]+=" $m_cpu"
+            rw[k]+=" $(awk -v a="$m_time" -v b="$fw" 'BEGIN { print a / b }')"
+            rc[k]+=" $(awk -v a="$m_cpu" -v b="$fc" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+            peak[k]=$(max "$m_rss" "${peak[k]:-}")
+        done
+    done
+    for k in "${!progs[@]}"; do
+        local fw cw fc cc srw src name=$label
+        (( k > 0 )) && name="$label [B]"
+        # shellcheck disable=SC2086
+        {
+            read -r fw _ _ <<<"$(stats ${fws[k]})"
+            read -r cw _ _ <<<"$(stats ${cws[k]})"
+            read -r fc _ _ <<<"$(stats ${fcs[k]})"
+            read -r cc _ _ <<<"$(stats ${ccs[k]})"
+            srw=$(stats ${rw[k]})
+            src=$(stats ${rc[k]})
+        }
+        awk -v l="$name" -v n="$n" -v fw="$fw" -v cw="$cw" -v fc="$fc" -v cc="$cc" \
+            -v r="${peak[k]}" -v srw="$srw" -v src="$src" 'BEGIN {
+            split(srw, w, " "); split(src, c, " ")
+            printf "%-22s %7d  wall %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   cpu %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   peak %5.1f MB\n",
+                   l, n, cw, fw, cw / fw, w[2], w[3], cc, fc, cc / fc, c[2], c[3], r / 1024 }'
+    done
 }
 
 echo "wandeltag-cli: $cli, Median aus $reps Paaren (Spanne: niedrigstes-höchstes Verhältnis eines Paars)"
+[[ -n $compare ]] && echo "[B]: $compare, in denselben Runden abwechselnd gemessen"
 echo "Verhältnis = wandeltag-cli / Boden (floor), gleiche Läufe, gleiches Verzeichnis"
 echo "Verzeichnis:   $work ($(df -T "$work" | awk 'NR==2 { print $2 }'))"
 jobs=" ${BENCH_JOBS:-rename-preview set-date-preview set-date rename} "
