@@ -167,8 +167,9 @@ bool CDateValue::SetParts(uint16_t nYear, uint16_t nMonth, uint16_t nDay, uint16
     m_dt = DayNumberFromLinear(static_cast<double>(day) + fraction);
 
     // The parts are a date exactly when they are what splitting the value gives back; tested
-    // on the parts directly, as splitting took a tenth of what a set-date run computes per
-    // file. (A value of whole seconds within the years 100 to 9999 splits back exactly.)
+    // on the parts directly, as splitting here took about 5 % of the instructions of a
+    // set-date run. (A value of whole seconds within the years 100 to 9999 splits back
+    // exactly.)
     static constexpr uint8_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bLeap = nYear % 4 == 0 && (nYear % 100 != 0 || nYear % 400 == 0);
     const int nDaysInMonth = kDaysInMonth[nMonth - 1] + (nMonth == 2 && bLeap);

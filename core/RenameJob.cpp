@@ -58,8 +58,8 @@ std::u16string SwappedCase(std::u16string_view name)
 }
 
 // A name's hash, eight bytes at a time (a multiply and a rotation per word); the table mixes
-// the result further. std::hash of the text took a tenth of the instructions of a rename
-// preview of 10,000 files, this a quarter of that.
+// the result further. std::hash of the text, byte by byte, took 7 % of the instructions of
+// "wandeltag-cli rename --dry-run" over 10,000 files (callgrind).
 struct NameHash {
     size_t operator()(std::u16string_view name) const
     {
