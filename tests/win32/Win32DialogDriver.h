@@ -309,9 +309,17 @@ inline void Press(HWND hBox, int nId)
                  reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
 }
 
+// Whether a window is a run's progress window (it has a progress bar).
+inline bool IsProgressWindow(HWND hWnd)
+{
+    return FindWindowExW(hWnd, nullptr, PROGRESS_CLASSW, nullptr) != nullptr;
+}
+
 // While it lives, a timer looks for new dialogs and boxes owned by the watched window (or by
 // a window it handed out before) and hands each to the next handler; a window without a handler left gets its default button
-// pressed (No for the confirmations). Every box is read first (m_boxes).
+// pressed (No for the confirmations). Every box is read first (m_boxes). A run's progress
+// window is no box: it goes to the progress handler at every look while it is open, and is
+// left alone without one.
 class ModalDriver {
 public:
     explicit ModalDriver(HWND hOwner) : m_hOwner(hOwner)
@@ -332,6 +340,7 @@ public:
     {
         Then([nId](HWND hBox) { Press(hBox, nId); });
     }
+    void OnProgress(std::function<void(HWND)> fn) { m_onProgress = std::move(fn); }
 
     std::vector<BoxSeen> m_boxes;
 
@@ -349,6 +358,11 @@ private:
         const HWND hOwner = GetWindow(hWnd, GW_OWNER);
         const bool bOwned = hOwner == pThis->m_hOwner || pThis->m_handled.count(hOwner);
         if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 && bOwned &&
+            IsProgressWindow(hWnd)) {
+            pThis->m_hProgress = hWnd;
+            return TRUE;
+        }
+        if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 && bOwned &&
             !pThis->m_handled.count(hWnd)) {
             pThis->m_hFound = hWnd;
             return FALSE;
@@ -361,8 +375,14 @@ private:
             return;
         std::erase_if(m_handled, [](HWND hWnd) { return !IsWindow(hWnd); });
         m_hFound = nullptr;
+        m_hProgress = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), &ModalDriver::FindOwned,
                           reinterpret_cast<LPARAM>(this));
+        if (m_hProgress && m_onProgress) {
+            m_bBusy = true;
+            m_onProgress(m_hProgress);
+            m_bBusy = false;
+        }
         if (!m_hFound)
             return;
         // A box that has not closed yet is not handled twice; the boxes it owns are watched
@@ -385,6 +405,8 @@ private:
     UINT_PTR m_nTimer = 0;
     std::deque<std::function<void(HWND)>> m_handlers;
     HWND m_hFound = nullptr;
+    HWND m_hProgress = nullptr;
+    std::function<void(HWND)> m_onProgress;
     std::set<HWND> m_handled;  // the windows handed out that are still open
     bool m_bBusy = false;
     static inline ModalDriver* s_pCurrent = nullptr;
