@@ -309,6 +309,25 @@ inline void Press(HWND hBox, int nId)
                  reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
 }
 
+// Handles the thread's messages, as a dialog's loop would, until done() holds or nTimeoutMs
+// have passed; then whether done() holds.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD nTimeoutMs = 5000)
+{
+    const ULONGLONG nEnd = GetTickCount64() + nTimeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount64() >= nEnd)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 // Whether a window is a run's progress window (it has a progress bar).
 inline bool IsProgressWindow(HWND hWnd)
 {
