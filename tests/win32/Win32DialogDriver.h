@@ -302,6 +302,15 @@ inline BoxSeen ReadBox(HWND hBox)
     return seen;
 }
 
+// The id of the window's button that reads text; 0 when there is none.
+inline int ButtonWithText(HWND hWnd, std::u16string_view text)
+{
+    for (HWND hChild = GetWindow(hWnd, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+        if (Text(hChild) == text)
+            return GetDlgCtrlID(hChild);
+    return 0;
+}
+
 // Presses a button of a box or dialog as a click would.
 inline void Press(HWND hBox, int nId)
 {
