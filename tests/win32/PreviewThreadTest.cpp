@@ -163,6 +163,8 @@ TEST_F(PreviewThreadTest, TypingAbandonsBuildsAndShowsOnlyTheNewest)
     EXPECT_EQ(seen.fills.back(), u"_ab.jpg");
     EXPECT_EQ(os.Listings(), 2);
     RemoveWindowSubclass(GetDlgItem(hDlg, IDC_LIST), &FillsSeen::Proc, 1);
+    // The dialog goes before the system wrapper it works on.
+    m_pDlg.reset();
 }
 
 TEST_F(PreviewThreadTest, ChangesOnDiskAppearWithoutTouchingTheDialog)
