@@ -2,9 +2,10 @@
 // runs it (previews built on their own thread): ten characters at 150 ms per key. Two figures
 // per session: the longest time the window's thread was busy at a stretch (a key's handling,
 // a list fill, a paint, any other message), and the time from the last key until the list
-// shows the last text's rows. The floor, measured in the same run and interleaved with the
-// sessions: the plain FindFirstFileExW/FindNextFileW loop over the same folder, which reads
-// every name and modification time the preview needs.
+// shows the last text's rows. Measured in the same run and interleaved with the sessions: the
+// floor, the plain FindFirstFileExW/FindNextFileW loop over the same folder, which reads every
+// name and modification time the preview needs; and the core's preview of the folder with the
+// same fields, no window and no list (what one rebuild costs at least).
 //
 //   wine64 TypingStallBench.exe <folder> [sessions]
 //
@@ -40,21 +41,28 @@ double Seconds(Clock::duration d)
 // key's handling.
 struct StallMeter {
     Clock::duration longest{};
+    UINT nLongestMsg = 0;  // the message that took longest; 0: a key's handling
     template <class Fn>
-    void Measure(Fn fn)
+    void Measure(Fn fn, UINT nMsg = 0)
     {
         const Clock::time_point start = Clock::now();
         fn();
-        longest = std::max(longest, Clock::now() - start);
+        const Clock::duration d = Clock::now() - start;
+        if (d > longest) {
+            longest = d;
+            nLongestMsg = nMsg;
+        }
     }
     void Pump()
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            Measure([&]() {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            });
+            Measure(
+                [&]() {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                },
+                msg.message);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
 };
@@ -88,7 +96,8 @@ void SetField(HWND hDlg, const std::u16string& text)
 }
 
 // One session: the field set to "_" (the list shown again, not timed), then the word typed.
-bool TypeWord(CWandeltagDlg& dlg, size_t nFiles, double& dStall, double& dLastKeyToList)
+bool TypeWord(CWandeltagDlg& dlg, size_t nFiles, double& dStall, double& dLastKeyToList,
+              UINT& nStallMsg)
 {
     const HWND hDlg = dlg.GetSafeHwnd();
     StallMeter untimed;
@@ -110,6 +119,7 @@ bool TypeWord(CWandeltagDlg& dlg, size_t nFiles, double& dStall, double& dLastKe
         return false;
     dLastKeyToList = Seconds(Clock::now() - lastKey);
     dStall = Seconds(meter.longest);
+    nStallMsg = meter.nLongestMsg;
     return true;
 }
 
@@ -135,6 +145,13 @@ double PlainFindLoop(const std::wstring& dir, size_t& nFiles)
     const double d = Seconds(Clock::now() - start);
     return nSum == 1 ? d + 1 : d;  // the sum is used, so the loop stays
 }
+
+}  // namespace
+
+double CorePreviewSeconds(const std::u16string& dir, const std::u16string& strPostFix,
+                          size_t& nFiles);
+
+namespace {
 
 struct Spread {
     double dMedian, dLow, dHigh;
@@ -176,16 +193,23 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     // Warms up the dialog: one session not counted.
     double dStall = 0, dLastKey = 0;
-    if (!TypeWord(dlg, nFiles, dStall, dLastKey)) {
+    UINT nStallMsg = 0;
+    if (!TypeWord(dlg, nFiles, dStall, dLastKey, nStallMsg)) {
         std::fprintf(stderr, "the list never showed the word\n");
         return 1;
     }
 
-    std::vector<double> floors, stalls, lastKeys, stallRatios, lastKeyRatios;
+    std::vector<double> floors, cores, stalls, lastKeys, stallRatios, lastKeyRatios,
+        lastKeyCoreRatios;
+    const std::u16string strDir(reinterpret_cast<const char16_t*>(dir.c_str()));
+    const std::u16string strWord = std::u16string(u"_") + kWord;
+    size_t nCoreFiles = 0;
+    CorePreviewSeconds(strDir, strWord, nCoreFiles);  // warms it up
     for (int i = 0; i < nSessions; ++i) {
         size_t n = 0;
         const double dFloor = PlainFindLoop(dir, n);
-        if (!TypeWord(dlg, nFiles, dStall, dLastKey)) {
+        const double dCore = CorePreviewSeconds(strDir, strWord, nCoreFiles);
+        if (!TypeWord(dlg, nFiles, dStall, dLastKey, nStallMsg)) {
             std::fprintf(stderr, "the list never showed the word\n");
             return 1;
         }
@@ -193,17 +217,24 @@ int wmain(int argc, wchar_t** argv)
         // The fastest floor around the session.
         const double dBase = std::min(dFloor, dFloorAfter);
         floors.push_back(dBase);
+        cores.push_back(dCore);
+        lastKeyCoreRatios.push_back(dLastKey / dCore);
         stalls.push_back(dStall);
         lastKeys.push_back(dLastKey);
         stallRatios.push_back(dStall / dBase);
         lastKeyRatios.push_back(dLastKey / dBase);
-        std::printf("session %d: find loop %.3f s, longest stall %.3f s, last key to full list "
-                    "%.3f s\n",
-                    i + 1, dBase, dStall, dLastKey);
+        std::printf("session %d: core preview %.3f s (%zu files), ", i + 1, dCore, nCoreFiles);
+        std::printf("find loop %.3f s, longest stall %.3f s (%s 0x%04x), last key "
+                    "to full list %.3f s\n",
+                    dBase, dStall, nStallMsg ? "message" : "key", nStallMsg, dLastKey);
         std::fflush(stdout);
     }
     const Spread floor = Of(floors), stall = Of(stallRatios), last = Of(lastKeyRatios);
     const Spread stallS = Of(stalls), lastS = Of(lastKeys);
+    const Spread core = Of(cores), lastCore = Of(lastKeyCoreRatios);
+    std::printf("core preview: median %.3f s (%.3f-%.3f)\n", core.dMedian, core.dLow, core.dHigh);
+    std::printf("last key to full list / core preview: median %.2f (%.2f-%.2f)\n",
+                lastCore.dMedian, lastCore.dLow, lastCore.dHigh);
     std::printf("find loop: median %.3f s (%.3f-%.3f)\n", floor.dMedian, floor.dLow, floor.dHigh);
     std::printf("longest stall / find loop: median %.2f (%.2f-%.2f); %.3f s (%.3f-%.3f)\n",
                 stall.dMedian, stall.dLow, stall.dHigh, stallS.dMedian, stallS.dLow,
