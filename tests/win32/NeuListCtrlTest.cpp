@@ -66,17 +66,7 @@ protected:
                12;
     }
 
-    // A cell's text as the control shows it.
-    std::u16string Cell(int nRow, int nColumn)
-    {
-        wchar_t buffer[128] = {};
-        LVITEMW item{};
-        item.iSubItem = nColumn;
-        item.pszText = buffer;
-        item.cchTextMax = 128;
-        SendMessageW(m_hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
-        return reinterpret_cast<const char16_t*>(buffer);
-    }
+    std::u16string Cell(int nRow, int nColumn) { return CellText(m_hList, nRow, nColumn); }
 
     HWND m_hParent = nullptr;
     HWND m_hList = nullptr;

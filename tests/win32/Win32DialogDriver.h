@@ -127,21 +127,26 @@ inline void Click(HWND hDlg, int nId)
 }
 
 // The rows of a list view as the control shows them (LVM_GETITEMTEXTW).
+// One cell's text as the control shows it.
+inline std::u16string CellText(HWND hList, int nRow, int nColumn)
+{
+    wchar_t buffer[512] = {};
+    LVITEMW item{};
+    item.iSubItem = nColumn;
+    item.pszText = buffer;
+    item.cchTextMax = 512;
+    SendMessageW(hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<const char16_t*>(buffer);
+}
+
 inline std::vector<std::vector<std::u16string>> ListRows(HWND hList, int nColumns = 3)
 {
     std::vector<std::vector<std::u16string>> rows;
     const int nRows = static_cast<int>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
     for (int r = 0; r < nRows; ++r) {
         std::vector<std::u16string> row;
-        for (int c = 0; c < nColumns; ++c) {
-            wchar_t buffer[512] = {};
-            LVITEMW item{};
-            item.iSubItem = c;
-            item.pszText = buffer;
-            item.cchTextMax = 512;
-            SendMessageW(hList, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
-            row.push_back(reinterpret_cast<const char16_t*>(buffer));
-        }
+        for (int c = 0; c < nColumns; ++c)
+            row.push_back(CellText(hList, r, c));
         rows.push_back(row);
     }
     return rows;
