@@ -14,6 +14,7 @@ public:
 
     void OnInit() override { m_logic.OnInit(); }
     void OnChanged() override { m_logic.OnChanged(); }
+    void OnFolderChanged() override { m_logic.OnFolderChanged(); }
     bool OnStart() override { return m_logic.OnStart(); }
     void OnCalculate() override { m_logic.OnCalculate(); }
     void OnBrowse() override { m_logic.OnBrowse(); }

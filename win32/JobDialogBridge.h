@@ -19,6 +19,8 @@ public:
     virtual ~JobDialogActions() = default;
     virtual void OnInit() = 0;
     virtual void OnChanged() = 0;
+    // Another program changed the folder on disk.
+    virtual void OnFolderChanged() = 0;
     // Returns whether the dialog closes.
     virtual bool OnStart() = 0;
     virtual void OnCalculate() = 0;

@@ -26,6 +26,7 @@ BOOL CJobDialogWindow::OnInitDialog()
         SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     }
     m_view.Attach(m_hWnd);
+    m_view.m_onFolderChanged = [this]() { m_pLogic->OnFolderChanged(); };
     EnableFolderBrowseButton(GetDlgItem(IDC_VERZEICHNIS), [this]() { m_pLogic->OnBrowse(); });
     m_font = SetBoldHeadingFont(GetDlgItem(IDC_STATIC_TEXT));
     m_pLogic->OnInit();
@@ -37,6 +38,18 @@ void CJobDialogWindow::OnOK()
 {
     if (m_pLogic->OnStart())
         EndDialog(IDOK);
+}
+
+void CJobDialogWindow::OnCancel()
+{
+    if (!m_view.CancelRun())
+        EndDialog(IDCANCEL);
+}
+
+bool CJobDialogWindow::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, INT_PTR& nResult)
+{
+    nResult = 0;
+    return m_view.OnMessage(nMsg, wParam, lParam);
 }
 
 void CJobDialogWindow::OnCommand(int nId, int nCode, HWND /*hControl*/)

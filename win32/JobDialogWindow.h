@@ -24,6 +24,9 @@ protected:
 
     BOOL OnInitDialog() override;
     void OnOK() override;
+    // While a run shows its progress, Escape and the close box stop the run instead.
+    void OnCancel() override;
+    bool OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, INT_PTR& nResult) override;
     void OnCommand(int nId, int nCode, HWND hControl) override;
     LRESULT OnNotify(NMHDR* pHeader) override;
     void OnCtlColorStatic(HDC hdc, int nId) override;

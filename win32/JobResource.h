@@ -29,3 +29,9 @@
 #define IDC_NEUZEIT 1019
 #define IDC_HINWEIS 1020
 #define IDC_ORIGLABEL 1023
+
+// The progress window of a lasting run.
+#define IDD_FORTSCHRITT 133
+#define IDC_FORTSCHRITT_ZAEHLER 1030
+#define IDC_FORTSCHRITT_DATEI 1031
+#define IDC_FORTSCHRITT_BALKEN 1032

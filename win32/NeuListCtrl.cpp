@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 // Added to every measured text, so a column never touches its text.
@@ -144,6 +145,70 @@ void CNeuListCtrl::EndFill()
     m_fillWidths.clear();
     SendMessageW(m_hWnd, LVM_SETITEMCOUNT, m_rows.size(), 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+CNeuListCtrl::Rows::Rows(const LOGFONTW* pFont, size_t nColumns) : m_widths(nColumns, 0)
+{
+    if (pFont)
+        m_hFont = CreateFontIndirectW(pFont);
+}
+
+CNeuListCtrl::Rows::~Rows()
+{
+    if (m_hdc) {
+        SelectObject(m_hdc, m_hOldFont);
+        DeleteDC(m_hdc);
+    }
+    if (m_hFont)
+        DeleteObject(m_hFont);
+}
+
+void CNeuListCtrl::Rows::Add(std::vector<std::u16string> cells)
+{
+    if (cells.empty())
+        return;
+    // Made on the thread that adds, on its first row.
+    if (!m_hdc) {
+        m_hdc = CreateCompatibleDC(nullptr);
+        if (m_hdc)
+            m_hOldFont = SelectObject(m_hdc, m_hFont ? static_cast<HGDIOBJ>(m_hFont)
+                                                     : GetStockObject(SYSTEM_FONT));
+    }
+    for (size_t i = 0; i < cells.size() && i < m_widths.size(); ++i) {
+        SIZE size{};
+        if (m_hdc)
+            GetTextExtentPoint32W(m_hdc, Wide(cells[i]), static_cast<int>(cells[i].size()), &size);
+        m_widths[i] = std::max(m_widths[i], static_cast<int>(size.cx) + kMargin);
+    }
+    m_rows.push_back(std::move(cells));
+}
+
+std::unique_ptr<CNeuListCtrl::Rows> CNeuListCtrl::NewRows() const
+{
+    LOGFONTW lf{};
+    const HGDIOBJ hFont = reinterpret_cast<HGDIOBJ>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    const bool bFont = hFont && GetObjectW(hFont, sizeof(lf), &lf);
+    return std::unique_ptr<Rows>(
+        new Rows(bFont ? &lf : nullptr, static_cast<size_t>(ColumnCount())));
+}
+
+void CNeuListCtrl::AddRows(std::unique_ptr<Rows> pRows)
+{
+    if (!pRows || pRows->m_rows.empty())
+        return;
+    const bool bFilling = m_bFilling;
+    if (!bFilling)
+        BeginFill();
+    for (size_t i = 0; i < m_fillWidths.size() && i < pRows->m_widths.size(); ++i)
+        m_fillWidths[i] = std::max(m_fillWidths[i], pRows->m_widths[i]);
+    if (m_rows.empty()) {
+        m_rows = std::move(pRows->m_rows);
+    } else {
+        m_rows.insert(m_rows.end(), std::make_move_iterator(pRows->m_rows.begin()),
+                      std::make_move_iterator(pRows->m_rows.end()));
+    }
+    if (!bFilling)
+        EndFill();
 }
 
 std::u16string_view CNeuListCtrl::GetItemText(int nRow, int nColumn) const

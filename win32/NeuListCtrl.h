@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,36 @@ public:
     // control; EndFill shows them all at once with the widths AddRow would have given.
     void BeginFill();
     void EndFill();
+
+    // Rows made ready away from the window, by one thread at a time: kept as the list keeps
+    // its own and measured in the list's font as they are added, so the window only takes
+    // them over (AddRows).
+    class Rows {
+    public:
+        ~Rows();
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        // As AddRow would add it.
+        void Add(std::vector<std::u16string> cells);
+        size_t Count() const { return m_rows.size(); }
+
+    private:
+        friend class CNeuListCtrl;
+        Rows(const LOGFONTW* pFont, size_t nColumns);
+
+        // A font and a device context of the batch's own: the list's font and its device
+        // context belong to the window, which may go while the batch is still being made.
+        HFONT m_hFont = nullptr;
+        HDC m_hdc = nullptr;
+        HGDIOBJ m_hOldFont = nullptr;
+        std::vector<std::vector<std::u16string>> m_rows;
+        std::vector<int> m_widths;
+    };
+    // On the window's thread, once the columns are set.
+    std::unique_ptr<Rows> NewRows() const;
+    // Appends a batch of NewRows as AddRow would append each row, in one go: between
+    // BeginFill and EndFill the control hears of them at EndFill, otherwise at once.
+    void AddRows(std::unique_ptr<Rows> pRows);
 
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     // The text of a cell as kept; empty out of range.

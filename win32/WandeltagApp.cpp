@@ -6,6 +6,7 @@
 
 #include "core/Profile.h"
 #include "win32/DlgAuswahl.h"
+#include "win32/Win32JobDialogView.h"
 
 CWandeltagApp::CWandeltagApp(OsLayer& os) : m_os(os) {}
 
@@ -17,6 +18,9 @@ CWandeltagApp::~CWandeltagApp()
 
 int CWandeltagApp::Run()
 {
+    // Big folders: previews are built away from the window, which never waits for them,
+    // and a folder changed on disk shows its new state.
+    Win32JobDialogView::SetBackgroundPreviews(true);
     InitInstance();
     return 0;
 }

@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "win32/DlgKorrekturzeit.h"
+#include "win32/FolderWatch.h"
 #include "win32/JobResource.h"
+#include "win32/ProgressWindow.h"
 
 namespace {
+
+bool g_bBackgroundPreviews = false;
 
 const wchar_t* Wide(const std::u16string& text)
 {
@@ -157,7 +161,36 @@ struct ComPtr {
     }
 };
 
+// A preview's rows made into the list's own rows where they are built.
+struct ListRows : JobDialogView::RowBatch {
+    explicit ListRows(std::unique_ptr<CNeuListCtrl::Rows> pRows) : m_pRows(std::move(pRows)) {}
+    void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
+             std::u16string_view strColumn3) override
+    {
+        m_pRows->Add({std::u16string(strColumn1), std::u16string(strColumn2),
+                      std::u16string(strColumn3)});
+    }
+    std::unique_ptr<CNeuListCtrl::Rows> m_pRows;
+};
+
 }  // namespace
+
+Win32JobDialogView::Win32JobDialogView() = default;
+
+Win32JobDialogView::~Win32JobDialogView()
+{
+    Detach();
+}
+
+void Win32JobDialogView::SetBackgroundPreviews(bool bOn)
+{
+    g_bBackgroundPreviews = bOn;
+}
+
+bool Win32JobDialogView::BackgroundPreviews()
+{
+    return g_bBackgroundPreviews;
+}
 
 void Win32JobDialogView::Attach(HWND hDlg)
 {
@@ -165,6 +198,78 @@ void Win32JobDialogView::Attach(HWND hDlg)
     m_list.Attach(GetDlgItem(hDlg, IDC_LIST));
     if (!m_pickFolder)
         m_pickFolder = &PickFolderWithShell;
+    m_work.SetWindow(hDlg, kWorkDoneMessage);
+}
+
+void Win32JobDialogView::Detach()
+{
+    m_bDetached = true;
+    m_work.SetWindow(nullptr, 0);
+    m_pWatch.reset();
+    m_pProgress.reset();
+}
+
+bool Win32JobDialogView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM /*lParam*/)
+{
+    switch (nMsg) {
+        case kWorkDoneMessage:
+            m_work.RunDone();
+            return true;
+        case kFolderChangedMessage:
+            // A message of a folder watched before comes too late.
+            if (m_pWatch && m_pWatch->IsCurrent(wParam) && m_onFolderChanged)
+                m_onFolderChanged();
+            return true;
+        case WM_DESTROY:
+            Detach();
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool Win32JobDialogView::CancelRun()
+{
+    if (!m_pProgress)
+        return false;
+    m_pProgress->Cancel();
+    return true;
+}
+
+void Win32JobDialogView::RunInBackground(std::function<void()> work, std::function<void()> done)
+{
+    // Nothing is shown in a window that has gone.
+    if (m_bDetached)
+        return;
+    if (!g_bBackgroundPreviews || !m_hDlg) {
+        work();
+        done();
+        return;
+    }
+    m_work.Run(std::move(work), std::move(done));
+}
+
+void Win32JobDialogView::WatchDirectory(std::u16string_view dir)
+{
+    if (!g_bBackgroundPreviews || !m_hDlg || m_bDetached)
+        return;
+    if (!m_pWatch)
+        m_pWatch = std::make_unique<FolderWatch>(m_hDlg, kFolderChangedMessage);
+    m_pWatch->Watch(dir);
+}
+
+bool Win32JobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
+{
+    if (!m_pProgress) {
+        m_pProgress = std::make_unique<CProgressWindow>(m_hDlg);
+        m_pProgress->Open();
+    }
+    return m_pProgress->Update(nDone, nAll, strCurrent);
+}
+
+void Win32JobDialogView::EndProgress()
+{
+    m_pProgress.reset();
 }
 
 HWND Win32JobDialogView::Control(JobControl control) const
@@ -250,6 +355,16 @@ void Win32JobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_v
 void Win32JobDialogView::EndRows()
 {
     m_list.EndFill();
+}
+
+std::unique_ptr<JobDialogView::RowBatch> Win32JobDialogView::NewRows()
+{
+    return std::make_unique<ListRows>(m_list.NewRows());
+}
+
+void Win32JobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
+{
+    m_list.AddRows(std::move(static_cast<ListRows&>(*rows).m_pRows));
 }
 
 MessageAnswer Win32JobDialogView::ShowMessage(const JobMessage& message)

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dialogs/JobDialogView.h"
+#include "win32/BackgroundWork.h"
 #include "win32/NeuListCtrl.h"
+
+class CProgressWindow;
+class FolderWatch;
 
 class Win32JobDialogView : public JobDialogView {
 public:
@@ -17,8 +22,30 @@ public:
     using FolderPicker =
         std::function<std::optional<std::u16string>(HWND hOwner, std::u16string_view strStart)>;
 
+    Win32JobDialogView();
+    // Waits for a preview build still running (abandoned by then: it ends at its next file).
+    ~Win32JobDialogView() override;
+
+    // The program builds its previews on a thread of their own and watches the folder; off,
+    // as in the tests of the dialogs' steps, a preview is built at once where it is asked
+    // for and nothing is watched.
+    static void SetBackgroundPreviews(bool bOn);
+    static bool BackgroundPreviews();
+
     // Binds the view to the dialog's controls (the job's numbers from the template).
     void Attach(HWND hDlg);
+    // The dialog's window is going: no preview is shown any more, the folder no longer
+    // watched, a progress window closed.
+    void Detach();
+    // The dialog hands its messages to the view first: true when it was the view's (a
+    // finished preview build, a change of the folder on disk).
+    bool OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
+    // While a run shows its progress: Escape and the close box of the dialog stop the run
+    // instead of closing the dialog under it. True when there was such a run.
+    bool CancelRun();
+
+    // Called after another program changed the watched folder (once for a burst of changes).
+    std::function<void()> m_onFolderChanged;
 
     // True while the view sets a text itself: the dialog takes no EN_CHANGE for the user's.
     bool IsSettingText() const { return m_nSettingText > 0; }
@@ -39,15 +66,32 @@ public:
     void AddRow(std::u16string_view strColumn1, std::u16string_view strColumn2,
                 std::u16string_view strColumn3) override;
     void EndRows() override;
+    std::unique_ptr<RowBatch> NewRows() override;
+    void AddRows(std::unique_ptr<RowBatch> rows) override;
     MessageAnswer ShowMessage(const JobMessage& message) override;
     std::optional<int32_t> RunCalculator(bool bRenameJob) override;
     std::optional<std::u16string> PickFolder(std::u16string_view strStart) override;
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void WatchDirectory(std::u16string_view dir) override;
+    bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent) override;
+    void EndProgress() override;
+
+    // The messages the view posts to its dialog.
+    static constexpr UINT kWorkDoneMessage = WM_APP + 1;
+    static constexpr UINT kFolderChangedMessage = WM_APP + 2;
 
 private:
     HWND Control(JobControl control) const;
 
     HWND m_hDlg = nullptr;
     int m_nSettingText = 0;
+    // The window has gone: nothing is built or watched for it any more.
+    bool m_bDetached = false;
+    // Builds one preview at a time.
+    BackgroundWork m_work;
+    std::unique_ptr<FolderWatch> m_pWatch;
+    // A lasting run's progress window.
+    std::unique_ptr<CProgressWindow> m_pProgress;
 };
 
 // The program's name, the executable's base name: the caption of every box.

@@ -4,7 +4,10 @@
 //
 //   LC_ALL=de_DE.UTF-8 wine64 explorer /desktop=shots,1000x700 JobDialogShow.exe rename
 //
-// The last argument may be setdate or calculator instead, followed by the seconds to stay.
+// The last argument may be setdate, calculator or progress instead, followed by the seconds to
+// stay. progress shows the rename dialog with the progress window of a long run over it (one
+// file every 20 ms); it ends early when the run is stopped and then prints the file it
+// stopped before.
 // The locale gives the date pickers the German formats a German system shows.
 // Prints the dialog's screen rectangle ("WxH+X+Y", for `import -window root -crop`), then
 // runs its messages for the given seconds (default 5) and ends.
@@ -84,6 +87,21 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    if (strWhich == L"progress") {
+        // The run as the dialog's view sees it: the view handles the messages between files.
+        Win32JobDialogView& view = static_cast<CJobDialogWindow&>(*pDlg).View();
+        constexpr size_t nAll = 12480;
+        for (size_t i = 0; std::chrono::steady_clock::now() < end && IsWindow(hDlg); ++i) {
+            const std::wstring strName = L"IMG_" + std::to_wstring(4711 + i) + L".jpg";
+            if (!view.ReportProgress(i, nAll, reinterpret_cast<const char16_t*>(strName.c_str()))) {
+                std::printf("Abgebrochen vor Datei %zu\n", i + 1);
+                break;
+            }
+            Sleep(20);
+        }
+        view.EndProgress();
+        std::fflush(stdout);
+    }
     while (std::chrono::steady_clock::now() < end && IsWindow(hDlg)) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

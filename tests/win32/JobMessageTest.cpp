@@ -12,15 +12,6 @@ protected:
     const HWND m_hOwner = m_owner.Handle();
 };
 
-// The id of the box's button that reads text; 0 when there is none.
-int ButtonWithText(HWND hBox, std::u16string_view text)
-{
-    for (HWND hChild = GetWindow(hBox, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
-        if (Text(hChild) == text)
-            return GetDlgCtrlID(hChild);
-    return 0;
-}
-
 TEST_F(JobMessageTest, EachKindShowsItsIconButtonsAndDefault)
 {
     const struct {

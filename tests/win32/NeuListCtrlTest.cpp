@@ -1,5 +1,7 @@
 // The preview list on a real list view: column widths from the texts, rows as added, a large
-// fill at once, and clicks reaching the parent first.
+// fill at once, rows made on another thread taken over, and clicks reaching the parent first.
+#include <thread>
+
 #include "tests/win32/Win32DialogDriver.h"
 #include "win32/DialogWindow.h"
 #include "win32/NeuListCtrl.h"
@@ -64,6 +66,8 @@ protected:
                12;
     }
 
+    std::u16string Cell(int nRow, int nColumn) { return CellText(m_hList, nRow, nColumn); }
+
     HWND m_hParent = nullptr;
     HWND m_hList = nullptr;
     CNeuListCtrl m_list;
@@ -120,6 +124,47 @@ TEST_F(NeuListCtrlTest, LargeFillShowsAllRowsAtOnceWithTheWidthsOfSingleAdds)
     item.cchTextMax = 64;
     SendMessageW(m_hList, LVM_GETITEMTEXTW, kRows - 1, reinterpret_cast<LPARAM>(&item));
     EXPECT_STREQ(buffer, L"IMG_99999.jpg");
+}
+
+TEST_F(NeuListCtrlTest, RowsMadeOnAnotherThreadAreTakenOverWithTheWidthsOfSingleAdds)
+{
+    constexpr int kRows = 5000;
+    for (const bool bInFill : {true, false}) {
+        SCOPED_TRACE(bInFill ? "between BeginFill and EndFill" : "alone, after a row");
+        m_list.SetColumns({u"Dateiname", u"gebildetes Änderungsdatum", u"Status"});
+        if (!bInFill)
+            m_list.AddRow({u"erste Zeile", u"", u"Ok"});
+        std::unique_ptr<CNeuListCtrl::Rows> pRows = m_list.NewRows();
+        std::thread([&]() {
+            for (int i = 0; i < kRows; ++i)
+                pRows->Add({U16("IMG_" + std::to_string(i) + (i == 777 ? "_mit_langem_Namen.jpg" : ".jpg")),
+                            u"26.09.2012 09:48:31", i == 5 ? u"Fehler: kein Datum im Dateinamen" : u"Ok"});
+            pRows->Add({});  // adds nothing
+        }).join();
+        EXPECT_EQ(pRows->Count(), static_cast<size_t>(kRows));
+        // Nothing reaches the control while the rows are made.
+        EXPECT_EQ(SendMessageW(m_hList, LVM_GETITEMCOUNT, 0, 0), bInFill ? 0 : 1);
+
+        if (bInFill)
+            m_list.BeginFill();
+        m_list.AddRows(std::move(pRows));
+        if (bInFill) {
+            EXPECT_EQ(SendMessageW(m_hList, LVM_GETITEMCOUNT, 0, 0), 0);
+            m_list.EndFill();
+        }
+
+        const int nFirst = bInFill ? 0 : 1;
+        EXPECT_EQ(SendMessageW(m_hList, LVM_GETITEMCOUNT, 0, 0), kRows + nFirst);
+        EXPECT_EQ(Width(0), Measured(L"IMG_777_mit_langem_Namen.jpg"));
+        EXPECT_EQ(Width(1), std::max(Measured(L"gebildetes Änderungsdatum"), Measured(L"26.09.2012 09:48:31")));
+        EXPECT_EQ(Width(2), Measured(L"Fehler: kein Datum im Dateinamen"));
+        if (!bInFill)
+            EXPECT_EQ(Cell(0, 0), u"erste Zeile");
+        EXPECT_EQ(Cell(nFirst, 0), u"IMG_0.jpg");
+        EXPECT_EQ(Cell(nFirst, 1), u"26.09.2012 09:48:31");
+        EXPECT_EQ(Cell(nFirst + 5, 2), u"Fehler: kein Datum im Dateinamen");
+        EXPECT_EQ(Cell(nFirst + kRows - 1, 0), U16("IMG_" + std::to_string(kRows - 1) + ".jpg"));
+    }
 }
 
 TEST_F(NeuListCtrlTest, ClicksReachTheParentFirstInTheListsOwnCoordinates)

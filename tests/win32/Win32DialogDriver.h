@@ -127,21 +127,26 @@ inline void Click(HWND hDlg, int nId)
 }
 
 // The rows of a list view as the control shows them (LVM_GETITEMTEXTW).
+// One cell's text as the control shows it.
+inline std::u16string CellText(HWND hList, int nRow, int nColumn)
+{
+    wchar_t buffer[512] = {};
+    LVITEMW item{};
+    item.iSubItem = nColumn;
+    item.pszText = buffer;
+    item.cchTextMax = 512;
+    SendMessageW(hList, LVM_GETITEMTEXTW, nRow, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<const char16_t*>(buffer);
+}
+
 inline std::vector<std::vector<std::u16string>> ListRows(HWND hList, int nColumns = 3)
 {
     std::vector<std::vector<std::u16string>> rows;
     const int nRows = static_cast<int>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
     for (int r = 0; r < nRows; ++r) {
         std::vector<std::u16string> row;
-        for (int c = 0; c < nColumns; ++c) {
-            wchar_t buffer[512] = {};
-            LVITEMW item{};
-            item.iSubItem = c;
-            item.pszText = buffer;
-            item.cchTextMax = 512;
-            SendMessageW(hList, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
-            row.push_back(reinterpret_cast<const char16_t*>(buffer));
-        }
+        for (int c = 0; c < nColumns; ++c)
+            row.push_back(CellText(hList, r, c));
         rows.push_back(row);
     }
     return rows;
@@ -302,6 +307,15 @@ inline BoxSeen ReadBox(HWND hBox)
     return seen;
 }
 
+// The id of the window's button that reads text; 0 when there is none.
+inline int ButtonWithText(HWND hWnd, std::u16string_view text)
+{
+    for (HWND hChild = GetWindow(hWnd, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
+        if (Text(hChild) == text)
+            return GetDlgCtrlID(hChild);
+    return 0;
+}
+
 // Presses a button of a box or dialog as a click would.
 inline void Press(HWND hBox, int nId)
 {
@@ -309,9 +323,36 @@ inline void Press(HWND hBox, int nId)
                  reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
 }
 
+// Handles the thread's messages, as a dialog's loop would, until done() holds or nTimeoutMs
+// have passed; then whether done() holds.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD nTimeoutMs = 5000)
+{
+    const ULONGLONG nEnd = GetTickCount64() + nTimeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount64() >= nEnd)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// Whether a window is a run's progress window (it has a progress bar).
+inline bool IsProgressWindow(HWND hWnd)
+{
+    return FindWindowExW(hWnd, nullptr, PROGRESS_CLASSW, nullptr) != nullptr;
+}
+
 // While it lives, a timer looks for new dialogs and boxes owned by the watched window (or by
 // a window it handed out before) and hands each to the next handler; a window without a handler left gets its default button
-// pressed (No for the confirmations). Every box is read first (m_boxes).
+// pressed (No for the confirmations). Every box is read first (m_boxes). A run's progress
+// window is no box: it goes to the progress handler at every look while it is open, and is
+// left alone without one.
 class ModalDriver {
 public:
     explicit ModalDriver(HWND hOwner) : m_hOwner(hOwner)
@@ -332,6 +373,7 @@ public:
     {
         Then([nId](HWND hBox) { Press(hBox, nId); });
     }
+    void OnProgress(std::function<void(HWND)> fn) { m_onProgress = std::move(fn); }
 
     std::vector<BoxSeen> m_boxes;
 
@@ -349,6 +391,11 @@ private:
         const HWND hOwner = GetWindow(hWnd, GW_OWNER);
         const bool bOwned = hOwner == pThis->m_hOwner || pThis->m_handled.count(hOwner);
         if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 && bOwned &&
+            IsProgressWindow(hWnd)) {
+            pThis->m_hProgress = hWnd;
+            return TRUE;
+        }
+        if (IsWindowVisible(hWnd) && lstrcmpW(szClass, L"#32770") == 0 && bOwned &&
             !pThis->m_handled.count(hWnd)) {
             pThis->m_hFound = hWnd;
             return FALSE;
@@ -361,8 +408,14 @@ private:
             return;
         std::erase_if(m_handled, [](HWND hWnd) { return !IsWindow(hWnd); });
         m_hFound = nullptr;
+        m_hProgress = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), &ModalDriver::FindOwned,
                           reinterpret_cast<LPARAM>(this));
+        if (m_hProgress && m_onProgress) {
+            m_bBusy = true;
+            m_onProgress(m_hProgress);
+            m_bBusy = false;
+        }
         if (!m_hFound)
             return;
         // A box that has not closed yet is not handled twice; the boxes it owns are watched
@@ -385,6 +438,8 @@ private:
     UINT_PTR m_nTimer = 0;
     std::deque<std::function<void(HWND)>> m_handlers;
     HWND m_hFound = nullptr;
+    HWND m_hProgress = nullptr;
+    std::function<void(HWND)> m_onProgress;
     std::set<HWND> m_handled;  // the windows handed out that are still open
     bool m_bBusy = false;
     static inline ModalDriver* s_pCurrent = nullptr;
