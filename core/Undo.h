@@ -63,3 +63,20 @@ struct UndoResult {
 // change is recorded in it before it is made, so that an undo can be undone like any run.
 UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& sink,
                    RunJournal* pJournal = nullptr);
+
+// What the start of a front end mended.
+struct RecoveryResult {
+    size_t nRunsExamined = 0;  // journalled runs looked at for the first time
+    size_t nNamesRemoved = 0;  // old names removed from files that also had their new one
+};
+
+// Mends what a run cut off by a crash or a kill left behind, once per run: a rename by link
+// and unlink stopped between its two steps leaves one file under its old and its new name.
+// For each run of the journal folder without its end record, the last renames it recorded
+// are looked at; where the old and the new name are the same file (same volume and file
+// number), the old name is removed while it still names that file, finishing the rename as
+// the run meant it. Nothing else is ever removed. Each run looked at is marked, so it is done
+// once. Called at the start of every front end, before anything else touches the folders.
+RecoveryResult RecoverCutOffRuns(OsLayer& os, std::u16string_view journalFolder);
+// The same for the journal folder of the settings in use (JournalFolder).
+RecoveryResult RecoverCutOffRuns(OsLayer& os);
