@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QThreadPool>
@@ -312,6 +313,41 @@ int CNeuListCtrl::GetColumnWidth(int nColumn) const
     if (nColumn < 0 || nColumn >= m_pModel->columnCount())
         return 0;
     return m_bFilling ? m_vecFillWidths[nColumn] : columnWidth(nColumn);
+}
+
+void CNeuListCtrl::SetBusyText(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (m_pBusyLabel)
+            m_pBusyLabel->hide();
+        return;
+    }
+    if (!m_pBusyLabel) {
+        m_pBusyLabel = new QLabel(viewport());
+        m_pBusyLabel->setAlignment(Qt::AlignCenter);
+        m_pBusyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pBusyLabel->setForegroundRole(QPalette::PlaceholderText);
+    }
+    m_pBusyLabel->setText(text);
+    m_pBusyLabel->setGeometry(viewport()->rect());
+    m_pBusyLabel->show();
+}
+
+QString CNeuListCtrl::BusyText() const
+{
+    return m_pBusyLabel ? m_pBusyLabel->text() : QString();
+}
+
+bool CNeuListCtrl::BusyTextVisible() const
+{
+    return m_pBusyLabel && m_pBusyLabel->isVisible();
+}
+
+void CNeuListCtrl::resizeEvent(QResizeEvent* pEvent)
+{
+    QTableView::resizeEvent(pEvent);
+    if (m_pBusyLabel)
+        m_pBusyLabel->setGeometry(viewport()->rect());
 }
 
 void CNeuListCtrl::mousePressEvent(QMouseEvent* pEvent)

@@ -10,6 +10,7 @@
 #include <QVector>
 
 class NeuListModel;
+class QLabel;
 
 class CNeuListCtrl : public QTableView {
     Q_OBJECT
@@ -41,10 +42,17 @@ public:
     // The width the column has, or will have at EndFill; 0 for a column that does not exist.
     int GetColumnWidth(int nColumn) const;
 
+    // A note shown across the middle of the list (while its rows are being made); an empty
+    // text hides it. The list keeps its size and its columns meanwhile.
+    void SetBusyText(const QString& text);
+    QString BusyText() const;
+    bool BusyTextVisible() const;
+
 protected:
     // Left and right presses reach the parent first, then select as usual.
     void mousePressEvent(QMouseEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     // Width of a text in the list's font plus the margin.
@@ -63,4 +71,5 @@ private:
     bool m_bFilling = false;
     // Column widths of an open fill, applied to the header once at EndFill.
     QVector<int> m_vecFillWidths;
+    QLabel* m_pBusyLabel = nullptr;  // made when first shown
 };
