@@ -86,13 +86,16 @@ void QtJobDialogView::RunInBackground(std::function<void()> work, std::function<
     }
     if (m_nBuildsPending++ == 0)
         m_pBusyTimer->start();
-    auto handBack = [this, done = std::move(done)]() {
+    auto handBack = [this, done = std::move(done)]() mutable {
         if (--m_nBuildsPending == 0) {
             m_pBusyTimer->stop();
             if (m_controls.pList)
                 m_controls.pList->SetBusyText({});
         }
         done();
+        // What done holds may be a build's rows (an abandoned build's are not shown): a
+        // hundred thousand of them take a while to free, so not on the window's thread.
+        QThreadPool::globalInstance()->start([done = std::move(done)]() mutable { done = nullptr; });
     };
     QObject* pReceiver = m_pReceiver.get();
     m_pPool->start([work = std::move(work), handBack = std::move(handBack), pReceiver]() mutable {
@@ -303,25 +306,27 @@ void QtJobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view
 }
 
 namespace {
-// Rows made into the list's own texts where they are built.
+// Rows made into the list's own texts where they are built, and measured there with the
+// list's measure, so that the window's thread only takes them over.
 struct QtRows : JobDialogView::RowBatch {
+    explicit QtRows(std::shared_ptr<const NeuListWidths> pWidths) : rows(std::move(pWidths)) {}
     void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
              std::u16string_view strColumn3) override
     {
-        rows.append({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+        rows.Add({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
     }
-    QVector<QStringList> rows;
+    NeuListRows rows;
 };
 }  // namespace
 
 std::unique_ptr<JobDialogView::RowBatch> QtJobDialogView::NewRows()
 {
-    return std::make_unique<QtRows>();
+    return std::make_unique<QtRows>(m_controls.pList->Widths());
 }
 
 void QtJobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
 {
-    m_controls.pList->AddRows(std::move(static_cast<QtRows&>(*rows).rows));
+    m_controls.pList->AddMeasuredRows(std::move(static_cast<QtRows&>(*rows).rows));
 }
 
 void QtJobDialogView::EndRows()
