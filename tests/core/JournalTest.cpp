@@ -325,6 +325,14 @@ TEST(Journal, UndoRemovesTheSecondNameOfARenameCutOffBetweenLinkAndUnlink)
                   {"photo", "content"}, {"other", "other"}, {"new2", "not a link"}}));
 }
 
+// A rename of the run, journalled before it is done as the run does it.
+void JournalledRename(RunJournal& journal, ScopedDirectory& dir, std::u16string_view from,
+                      std::u16string_view to)
+{
+    ASSERT_TRUE(journal.BeforeRename(from, to));
+    ASSERT_FALSE(SystemOsLayer().RenameNoReplace(dir.Handle(), from, to).Failed());
+}
+
 // The journal file of the folder's only run as a kill leaves it: without its end record.
 void CutOffEnd(const Folders& folders)
 {
@@ -368,8 +376,7 @@ TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
         {
             RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
             ScopedDirectory dir(os, folders.Dir());
-            ASSERT_TRUE(journal.BeforeRename(u"first", u"done"));
-            ASSERT_FALSE(os.RenameNoReplace(dir.Handle(), u"first", u"done").Failed());
+            JournalledRename(journal, dir, u"first", u"done");
             ASSERT_TRUE(journal.BeforeRename(u"old", u"new"));
             if (c.underOld == UnderOld::sameFile) {
                 fs::create_hard_link(files / "old", files / "new");
@@ -411,8 +418,7 @@ TEST(Journal, RunGoingOnAtTheFirstLookIsMendedAtALaterStart)
     {
         RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
         ScopedDirectory dir(os, folders.Dir());
-        ASSERT_TRUE(journal.BeforeRename(u"a", u"a2"));
-        ASSERT_FALSE(os.RenameNoReplace(dir.Handle(), u"a", u"a2").Failed());
+        JournalledRename(journal, dir, u"a", u"a2");
         ASSERT_EQ(RecoverCutOffRuns(os, folders.JournalDir()).nRunsExamined, 1u);
         // The look was a while ago; the run goes on and is cut off between link and unlink.
         for (const auto& entry : fs::directory_iterator(folders.Root() / "journal")) {
