@@ -215,11 +215,14 @@ RecoveryResult RecoverCutOffRuns(OsLayer& os, std::u16string_view journalFolder)
         ++result.nRunsExamined;
         if (!run.bEnded && run.job == JournalJob::rename && !run.entries.empty()) {
             ScopedDirectory directory(os, run.strDir);
+            // A folder out of reach now (a share, a stick) is looked at again next time.
+            if (!directory.Handle().IsOpen())
+                continue;
             ListedNames listed;
             const size_t nFirst = run.entries.size() > kLastRenamesLooked
                                       ? run.entries.size() - kLastRenamesLooked
                                       : 0;
-            for (size_t i = nFirst; directory.Handle().IsOpen() && i < run.entries.size(); ++i) {
+            for (size_t i = nFirst; i < run.entries.size(); ++i) {
                 const JournalEntry& entry = run.entries[i];
                 FileIdentity newFile;
                 FileIdentity oldFile;

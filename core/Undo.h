@@ -54,7 +54,8 @@ struct UndoResult {
 
 // Works through the run's entries backwards. Rename: a file under its new name goes back to
 // its old name when that is free (never replacing anything); when the old name holds the
-// very same file (a rename cut off between link and unlink), the new name is removed; a file
+// very same file as a second entry of the directory (a rename cut off between link and
+// unlink), the new name is removed; a file
 // still under its old name alone was never reached. Set-date: a file whose modification time
 // is still the one the run wrote gets its old time back; a file with its old time was never
 // reached. Every other file is left alone and reported with the reason.
@@ -76,7 +77,8 @@ struct RecoveryResult {
 // are looked at; where the old and the new name are the same file (same volume and file
 // number), the old name is removed while it still names that file, finishing the rename as
 // the run meant it. Nothing else is ever removed. Each run looked at is marked, so it is done
-// once. Called at the start of every front end, before anything else touches the folders.
+// once; a run whose folder cannot be opened now is looked at again at the next start.
+// Called at the start of every front end, before anything else touches the folders.
 RecoveryResult RecoverCutOffRuns(OsLayer& os, std::u16string_view journalFolder);
 // The same for the journal folder of the settings in use (JournalFolder).
 RecoveryResult RecoverCutOffRuns(OsLayer& os);

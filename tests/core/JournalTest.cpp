@@ -405,6 +405,29 @@ TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
     }
 }
 
+// A run whose folder is out of reach at a start (a share, a stick) is mended at a later start
+// that reaches it.
+TEST(Journal, RunInAFolderOutOfReachIsMendedWhenItIsBack)
+{
+    Folders folders;
+    folders.AddFile("old", "photo");
+    const fs::path files = folders.Root() / "files";
+    {
+        RunJournal journal(SystemOsLayer(), folders.JournalDir(), JournalJob::rename,
+                           folders.Dir());
+        ASSERT_TRUE(journal.BeforeRename(u"old", u"new"));
+        fs::create_hard_link(files / "old", files / "new");
+    }
+    CutOffEnd(folders);
+    fs::rename(files, folders.Root() / "away");
+    EXPECT_EQ(RecoverCutOffRuns(SystemOsLayer(), folders.JournalDir()).nNamesRemoved, 0u);
+    fs::rename(folders.Root() / "away", files);
+    const RecoveryResult result = RecoverCutOffRuns(SystemOsLayer(), folders.JournalDir());
+    EXPECT_EQ(result.nRunsExamined, 1u);
+    EXPECT_EQ(result.nNamesRemoved, 1u);
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"new", "photo"}}));
+}
+
 // A run still going on in another instance when a front end started is looked at again at a
 // later start once its journal was written after the first look, so its cut-off end is
 // finished then; and after the mending, undo takes the whole run back.
