@@ -587,13 +587,24 @@ TEST(CliUndo, StartFinishesARenameCutOffBetweenLinkAndUnlink)
     ASSERT_TRUE(dir.Exists("2012.05.01_14.03.09.txt"));
     // As the kill leaves it: the link made, the old name not yet removed, no end record.
     ASSERT_EQ(link((dir / "2012.05.01_14.03.09.txt").c_str(), (dir / "a.txt").c_str()), 0);
+    // The run's journal file: the newest one where the program keeps them (the Windows
+    // program under Wine in the prefix's application data).
+    std::vector<std::string> folders{ConfigHome().Path() + "/Wandeltag/Journal"};
+    if (const char* pPrefix = std::getenv("WINEPREFIX"); pPrefix && OtherBuild()) {
+        const std::string users = std::string(pPrefix) + "/drive_c/users";
+        if (DIR* pUsers = opendir(users.c_str())) {
+            while (const dirent* pUser = readdir(pUsers))
+                folders.push_back(users + "/" + pUser->d_name + "/AppData/Roaming/Wandeltag/Journal");
+            closedir(pUsers);
+        }
+    }
     std::string journal;
-    for (const std::string& sub : {"/Wandeltag/Journal", "/wandeltag/Journal"}) {
-        if (DIR* pDir = opendir((ConfigHome().Path() + sub).c_str())) {
+    for (const std::string& folder : folders) {
+        if (DIR* pDir = opendir(folder.c_str())) {
             while (const dirent* pEntry = readdir(pDir)) {
                 const std::string name = pEntry->d_name;
-                if (name.ends_with(".wtj") && ConfigHome().Path() + sub + "/" + name > journal)
-                    journal = ConfigHome().Path() + sub + "/" + name;
+                if (name.ends_with(".wtj") && name > journal.substr(journal.rfind('/') + 1))
+                    journal = folder + "/" + name;
             }
             closedir(pDir);
         }
