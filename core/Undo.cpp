@@ -37,7 +37,8 @@ public:
             return false;
         if (!m_bRead) {
             m_bRead = true;
-            os.ListDirectory(dir, [&](DirEntry& entry) { m_names.insert(std::move(entry.strName)); });
+            os.ListDirectory(dir,
+                             [&](DirEntry& entry) { m_names.insert(std::move(entry.strName)); });
         }
         return m_names.contains(a) && m_names.contains(b);
     }
@@ -194,8 +195,7 @@ UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& s
             continue;
         }
         if (run.job == JournalJob::rename)
-            UndoRename(os, directory.Handle(), *it, bPreview, dry, listed, sink, pJournal,
-                       result);
+            UndoRename(os, directory.Handle(), *it, bPreview, dry, listed, sink, pJournal, result);
         else
             UndoSetTime(os, directory.Handle(), run.strDir, *it, bPreview, sink, pJournal, result);
     }

@@ -35,8 +35,7 @@ private:
 
 // Rows made and measured away from the window (a preview's build), for AddMeasuredRows.
 struct NeuListRows {
-    explicit NeuListRows(std::shared_ptr<const NeuListWidths> pWidths)
-        : pWidths(std::move(pWidths))
+    explicit NeuListRows(std::shared_ptr<const NeuListWidths> pWidths) : pWidths(std::move(pWidths))
     {
     }
     // Appends one row (an empty one adds nothing) and measures its cells.

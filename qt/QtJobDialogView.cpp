@@ -95,7 +95,8 @@ void QtJobDialogView::RunInBackground(std::function<void()> work, std::function<
         done();
         // What done holds may be a build's rows (an abandoned build's are not shown): a
         // hundred thousand of them take a while to free, so not on the window's thread.
-        QThreadPool::globalInstance()->start([done = std::move(done)]() mutable { done = nullptr; });
+        QThreadPool::globalInstance()->start(
+            [done = std::move(done)]() mutable { done = nullptr; });
     };
     QObject* pReceiver = m_pReceiver.get();
     m_pPool->start([work = std::move(work), handBack = std::move(handBack), pReceiver]() mutable {

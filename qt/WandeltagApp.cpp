@@ -5,9 +5,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
-#include "qt/DlgAuswahl.h"
 #include "core/Profile.h"
 #include "core/Undo.h"
+#include "qt/DlgAuswahl.h"
 #include "qt/KeyboardLook.h"
 #include "qt/QtJobDialogView.h"
 #include "qt/Resources.h"

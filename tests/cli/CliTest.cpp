@@ -594,7 +594,8 @@ TEST(CliUndo, StartFinishesARenameCutOffBetweenLinkAndUnlink)
         const std::string users = std::string(pPrefix) + "/drive_c/users";
         if (DIR* pUsers = opendir(users.c_str())) {
             while (const dirent* pUser = readdir(pUsers))
-                folders.push_back(users + "/" + pUser->d_name + "/AppData/Roaming/Wandeltag/Journal");
+                folders.push_back(users + "/" + pUser->d_name +
+                                  "/AppData/Roaming/Wandeltag/Journal");
             closedir(pUsers);
         }
     }
@@ -610,7 +611,7 @@ TEST(CliUndo, StartFinishesARenameCutOffBetweenLinkAndUnlink)
         }
     }
     ASSERT_FALSE(journal.empty());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(journal.c_str(), &st), 0);
     ASSERT_EQ(truncate(journal.c_str(), st.st_size - 9), 0);  // length, CRC, 'E'
 

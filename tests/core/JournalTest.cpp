@@ -338,8 +338,8 @@ void CutOffEnd(const Folders& folders)
 {
     const std::vector<JournalRun> runs = folders.Runs();
     ASSERT_EQ(runs.size(), 1u);
-    const fs::path path = fs::path(std::u8string(
-        reinterpret_cast<const char8_t*>(EncodeUtf8(runs[0].strFile).c_str())));
+    const fs::path path = fs::path(
+        std::u8string(reinterpret_cast<const char8_t*>(EncodeUtf8(runs[0].strFile).c_str())));
     fs::resize_file(path, fs::file_size(path) - 9);  // length, CRC, 'E'
     ASSERT_FALSE(folders.Runs()[0].bEnded);
 }
@@ -362,8 +362,15 @@ TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
          UnderOld::otherFile,
          0,
          {{"done", "first"}, {"new", "photo"}, {"old", "saved anew"}}},
-        {"cut off before the link", false, UnderOld::nothing, 0, {{"done", "first"}, {"old", "photo"}}},
-        {"finished run", true, UnderOld::sameFile, 0,
+        {"cut off before the link",
+         false,
+         UnderOld::nothing,
+         0,
+         {{"done", "first"}, {"old", "photo"}}},
+        {"finished run",
+         true,
+         UnderOld::sameFile,
+         0,
          {{"done", "first"}, {"new", "photo"}, {"old", "photo"}}},
     };
     for (const Case& c : cases) {

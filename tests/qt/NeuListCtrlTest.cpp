@@ -290,9 +290,13 @@ void NeuListCtrlTest::RowsMeasuredOnAnotherThreadGiveTheSameWidths_data()
 void NeuListCtrlTest::RowsMeasuredOnAnotherThreadGiveTheSameWidths()
 {
     QFETCH(bool, bFontChanged);
-    const QStringList texts{"05.03.2011 14:07:09", "2011.03.05_14.07.09_IMG_012345.JPG",
-                            "写真_2011年_sehr_lang_länger_am_längsten.jpg", "a\tb",
-                            "Cafe\u0301.txt", "Änderungsdatum_Größe.txt", "x"};
+    const QStringList texts{"05.03.2011 14:07:09",
+                            "2011.03.05_14.07.09_IMG_012345.JPG",
+                            "写真_2011年_sehr_lang_länger_am_längsten.jpg",
+                            "a\tb",
+                            "Cafe\u0301.txt",
+                            "Änderungsdatum_Größe.txt",
+                            "x"};
     QList<QStringList> rows;
     for (int i = 0; i < 200; ++i) {
         rows << QStringList{texts[i % texts.size()], texts[(i / 3) % texts.size()],

@@ -185,14 +185,15 @@ void PreviewBuildTest::FileRedatedOnDiskIsShownWithItsNewDate()
     QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
     QVERIFY(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309.jpg")));
     m_pFiles->AddFile("f0.jpg", kMay + 86400);  // written anew with a later time
-    QTRY_VERIFY_WITH_TIMEOUT(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120502140309.jpg")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120502140309.jpg")), 5000);
     QVERIFY(!Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309.jpg")));
     // Only the time changed (as touch does it).
     ScopedDirectory dir(SystemOsLayer(), m_pFiles->PathU16());
-    QVERIFY(!SystemOsLayer().SetModificationTime(dir.Handle(), u"f1.jpg", kMay + 2 * 86400).Failed());
-    QTRY_VERIFY_WITH_TIMEOUT(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120503140309.jpg")),
-                             5000);
+    QVERIFY(
+        !SystemOsLayer().SetModificationTime(dir.Handle(), u"f1.jpg", kMay + 2 * 86400).Failed());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120503140309.jpg")), 5000);
     QCOMPARE(dlg.m_listFiles->GetItemCount(), 200);
 }
 

@@ -153,7 +153,8 @@ void RunProgressTest::StoppedRunCountsWhatItDid()
     for (const JournalEntry& entry : run.entries) {
         const QString strOld = ToQString(entry.strName);
         QVERIFY2(!left.contains(strOld), qPrintable(strOld));
-        QVERIFY2(m_pFiles->Exists(EncodeUtf8(entry.strNewName)), qPrintable(ToQString(entry.strNewName)));
+        QVERIFY2(m_pFiles->Exists(EncodeUtf8(entry.strNewName)),
+                 qPrintable(ToQString(entry.strNewName)));
         journalled.insert(strOld);
     }
     QCOMPARE(journalled.size(), nRenamed);
