@@ -1,12 +1,16 @@
 // Typing into the rename dialog's fixed-text field over a folder of 100,000 files, as the
 // program runs it (previews built away from the window): ten characters at 150 ms per key.
-// Two figures per session, each a benchmark of its own so that it gets its ratio line: the
+// Three figures per session, each a benchmark of its own so that it gets its ratio line: the
 // longest time the window's thread was busy at a stretch (a key's handling, a list fill, any
-// other event), and the time from the last key until the list shows the last text's rows.
+// other event), the time from the last key until the list shows the last text's rows, and the
+// most processor time the window's thread spent in one stretch (the stall without the time
+// the thread waited for a processor of the shared machine). WANDELTAG_BENCH_SLICES=1 prints
+// each event that took 25 ms and more and each stretch over 40 ms with its processor time.
 // Floors, in the same run: the core's preview of the same folder (no window, no list) and the
 // bare readdir + stat + lstat loop.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,19 +64,71 @@ public:
     template <class Fn>
     void Measure(Fn fn)
     {
+        const qint64 nCpuStartNs = ThreadCpuNs();
         QElapsedTimer timer;
         timer.start();
         fn();
-        m_nLongestNs = std::max(m_nLongestNs, timer.nsecsElapsed());
+        const qint64 nNs = timer.nsecsElapsed();
+        m_nLongestNs = std::max(m_nLongestNs, nNs);
+        m_nLongestCpuNs = std::max(m_nLongestCpuNs, ThreadCpuNs() - nCpuStartNs);
+        // A stretch far longer than the thread's own work in it was spent waiting for a
+        // processor (the machine is shared), not in the program.
+        if (m_bReport && nNs > 40'000'000)
+            std::fprintf(stderr, "stretch %lld ms, of it on the processor %lld ms\n",
+                         static_cast<long long>(nNs / 1'000'000),
+                         static_cast<long long>((ThreadCpuNs() - nCpuStartNs) / 1'000'000));
     }
     void Pump()
     {
         Measure([]() { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     }
     double LongestSeconds() const { return static_cast<double>(m_nLongestNs) * 1e-9; }
+    // The most processor time the thread spent in one stretch: the program's own share of
+    // a stall, without the time the thread waited for a processor.
+    double LongestCpuSeconds() const { return static_cast<double>(m_nLongestCpuNs) * 1e-9; }
 
 private:
+    static qint64 ThreadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<qint64>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+
     qint64 m_nLongestNs = 0;
+    qint64 m_nLongestCpuNs = 0;
+    const bool m_bReport = qEnvironmentVariableIsSet("WANDELTAG_BENCH_SLICES");
+};
+
+// Every event the window's thread handles, timed at its outermost delivery; with
+// WANDELTAG_BENCH_SLICES set, each one longer than 25 ms is printed (what received it, the
+// event's type), to find what holds the window up.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* pReceiver, QEvent* pEvent) override
+    {
+        if (!m_bReport)
+            return QApplication::notify(pReceiver, pEvent);
+        const char* pClass = pReceiver->metaObject()->className();
+        const int nType = pEvent->type();
+        QElapsedTimer timer;
+        timer.start();
+        ++m_nDepth;
+        const bool bResult = QApplication::notify(pReceiver, pEvent);
+        --m_nDepth;
+        const qint64 nMs = timer.elapsed();
+        // Nested deliveries of 10 ms and more show inside the slice that holds them.
+        if (nMs >= (m_nDepth == 0 ? 25 : 10))
+            std::fprintf(stderr, "slice%*s %lld ms: %s, event type %d\n", 2 * m_nDepth, "",
+                         static_cast<long long>(nMs), pClass, nType);
+        return bResult;
+    }
+
+private:
+    const bool m_bReport = qEnvironmentVariableIsSet("WANDELTAG_BENCH_SLICES");
+    int m_nDepth = 0;
 };
 
 // A key pressed and released in the field, as the window system delivers it.
@@ -107,7 +163,7 @@ bool WaitForList(BenchDlg& dlg, const QString& word, StallMeter& meter)
 
 // One session: the field emptied (the list shown again, not timed), then the word typed.
 // Returns false when the list never showed it.
-bool TypeWord(BenchDlg& dlg, double& dStall, double& dLastKeyToList)
+bool TypeWord(BenchDlg& dlg, double& dStall, double& dLastKeyToList, double& dBusy)
 {
     StallMeter untimed;
     dlg.m_editPostFix->setText(QStringLiteral("_"));
@@ -126,6 +182,7 @@ bool TypeWord(BenchDlg& dlg, double& dStall, double& dLastKeyToList)
         return false;
     dLastKeyToList = static_cast<double>(clock.nsecsElapsed() - nLastKeyNs) * 1e-9;
     dStall = meter.LongestSeconds();
+    dBusy = meter.LongestCpuSeconds();
     return true;
 }
 
@@ -146,23 +203,28 @@ template <class Pick>
 void TypingSessions(benchmark::State& state, Pick pick)
 {
     for (auto _ : state) {
-        double dStall = 0, dLastKey = 0;
-        if (!TypeWord(Dialog(), dStall, dLastKey)) {
+        double dStall = 0, dLastKey = 0, dBusy = 0;
+        if (!TypeWord(Dialog(), dStall, dLastKey, dBusy)) {
             state.SkipWithError("the list never showed the word");
             break;
         }
-        state.SetIterationTime(pick(dStall, dLastKey));
+        state.SetIterationTime(pick(dStall, dLastKey, dBusy));
     }
 }
 
 void BM_TypingLongestStall(benchmark::State& state)
 {
-    TypingSessions(state, [](double dStall, double) { return dStall; });
+    TypingSessions(state, [](double dStall, double, double) { return dStall; });
 }
 
 void BM_TypingLastKeyToFullList(benchmark::State& state)
 {
-    TypingSessions(state, [](double, double dLastKey) { return dLastKey; });
+    TypingSessions(state, [](double, double dLastKey, double) { return dLastKey; });
+}
+
+void BM_TypingLongestBusy(benchmark::State& state)
+{
+    TypingSessions(state, [](double, double, double dBusy) { return dBusy; });
 }
 
 // The core's preview of the same folder with the same fields, rows dropped.
@@ -198,6 +260,11 @@ BENCHMARK(BM_TypingLastKeyToFullList)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingLongestBusy)
+    ->Arg(kFiles)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorePreview)->Arg(kFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStatLstat)->Arg(kFiles)->Unit(benchmark::kMillisecond);
 
@@ -206,7 +273,7 @@ BENCHMARK(BM_PlainReaddirStatLstat)->Arg(kFiles)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QtJobDialogView::SetBackgroundPreviews(true);
     const std::string settings = "/tmp/wandeltag-typing-bench.ini";
     SetProfileName(DecodeUtf8(settings));
@@ -219,6 +286,8 @@ int main(int argc, char** argv)
                         "0.05 s", RatioTimes::realOnly},
                        {"BM_TypingLastKeyToFullList", "BM_CorePreview",
                         "last key to full list / core preview", "1 s", RatioTimes::realOnly},
+                       {"BM_TypingLongestBusy", "BM_CorePreview",
+                        "longest stall on the processor / core preview", "-", RatioTimes::realOnly},
                        {"BM_TypingLongestStall", "BM_PlainReaddirStatLstat",
                         "longest stall / readdir+stat+lstat", "-", RatioTimes::realOnly},
                        {"BM_TypingLastKeyToFullList", "BM_PlainReaddirStatLstat",

@@ -358,11 +358,16 @@ int Run(OsLayer& os, const std::vector<std::string>& args)
                       DecimalText(CDateValue::SecondsBetween(options.dtFrom, options.dtTo)));
             return kExitDone;
         case CliCommand::undo:
-            return RunUndo(os, options);
         case CliCommand::rename:
         case CliCommand::setDate:
             break;
     }
+
+    // Before anything touches a folder: a run cut off by a crash or a kill may have left a
+    // file under two names.
+    RecoverCutOffRuns(os);
+    if (options.command == CliCommand::undo)
+        return RunUndo(os, options);
 
     return options.command == CliCommand::rename ? RunRename(os, options) : RunSetDate(os, options);
 }

@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kMagic{"WTJ\x01", 4};
 constexpr std::u16string_view kFilePrefix = u"Lauf-";
 constexpr std::u16string_view kFileSuffix = u".wtj";
+// Beside a run's file once the start of a front end has looked at the run (RecoverCutOffRuns).
+constexpr std::u16string_view kExaminedSuffix = u".wtr";
 constexpr size_t kNumberDigits = 8;
 // A journal file larger than this is not read (a run of a million files takes about 60 MB).
 constexpr size_t kMaxJournalBytes = size_t{1} << 30;
@@ -156,6 +158,15 @@ std::u16string Join(OsLayer& os, std::u16string_view folder, std::u16string_view
     return path;
 }
 
+// The mark that a run was looked at, beside its journal file.
+std::u16string ExaminedMarkPath(std::u16string_view journalFile)
+{
+    std::u16string path(journalFile);
+    if (path.ends_with(kFileSuffix))
+        path.resize(path.size() - kFileSuffix.size());
+    return path + std::u16string(kExaminedSuffix);
+}
+
 }  // namespace
 
 uint32_t Crc32(std::string_view bytes)
@@ -270,8 +281,11 @@ bool RunJournal::Start()
     // The oldest runs beyond the ones kept go; this one is among the kept.
     numbers.push_back(m_nRun);
     if (numbers.size() > kJournalRunsKept) {
-        for (size_t i = 0; i + kJournalRunsKept < numbers.size(); ++i)
-            m_os.RemoveFile(Join(m_os, m_strFolder, FileNameOf(numbers[i])));
+        for (size_t i = 0; i + kJournalRunsKept < numbers.size(); ++i) {
+            const std::u16string path = Join(m_os, m_strFolder, FileNameOf(numbers[i]));
+            m_os.RemoveFile(path);
+            m_os.RemoveFile(ExaminedMarkPath(path));
+        }
     }
     return true;
 }
@@ -426,4 +440,31 @@ std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder)
             runs.push_back(std::move(run));
     }
     return runs;
+}
+
+std::vector<JournalRun> JournalRunsToExamine(OsLayer& os, std::u16string_view folder)
+{
+    std::vector<JournalRun> runs;
+    for (uint32_t n : RunNumbers(os, folder)) {
+        const std::u16string path = Join(os, folder, FileNameOf(n));
+        // A run looked at before is read again only when its file was written after that: a
+        // run that was still going on in another instance then.
+        FileTimes journalTimes;
+        FileTimes markTimes;
+        if (!os.GetFileTimes(ExaminedMarkPath(path), markTimes).Failed() &&
+            !os.GetFileTimes(path, journalTimes).Failed() &&
+            journalTimes.nModSeconds <= markTimes.nModSeconds)
+            continue;
+        JournalRun run;
+        if (!ReadJournal(os, path, run).Failed())
+            runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+OsError MarkJournalRunExamined(OsLayer& os, const JournalRun& run)
+{
+    std::string text = run.bEnded ? "ended" : "cut off";
+    text += " after " + std::to_string(run.entries.size()) + " records\n";
+    return os.WriteFileAtomic(ExaminedMarkPath(run.strFile), text);
 }

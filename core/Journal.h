@@ -127,5 +127,13 @@ OsError ReadJournal(OsLayer& os, std::u16string_view path, JournalRun& run);
 // The runs of the journal folder that can be read, oldest first.
 std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder);
 
+// The runs of the journal folder that the start of a front end has not looked at yet (see
+// MarkJournalRunExamined), oldest first; a run whose file was written after it was marked (it
+// was still going on in another instance) is among them again.
+std::vector<JournalRun> JournalRunsToExamine(OsLayer& os, std::u16string_view folder);
+// Marks the run as looked at, in a small file beside its journal file (which is never
+// rewritten: a run still going on in another instance keeps appending to it).
+OsError MarkJournalRunExamined(OsLayer& os, const JournalRun& run);
+
 // The CRC-32 (IEEE 802.3, as zlib computes it) of the bytes.
 uint32_t Crc32(std::string_view bytes);

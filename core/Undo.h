@@ -54,7 +54,8 @@ struct UndoResult {
 
 // Works through the run's entries backwards. Rename: a file under its new name goes back to
 // its old name when that is free (never replacing anything); when the old name holds the
-// very same file (a rename cut off between link and unlink), the new name is removed; a file
+// very same file as a second entry of the directory (a rename cut off between link and
+// unlink), the new name is removed; a file
 // still under its old name alone was never reached. Set-date: a file whose modification time
 // is still the one the run wrote gets its old time back; a file with its old time was never
 // reached. Every other file is left alone and reported with the reason.
@@ -63,3 +64,21 @@ struct UndoResult {
 // change is recorded in it before it is made, so that an undo can be undone like any run.
 UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& sink,
                    RunJournal* pJournal = nullptr);
+
+// What the start of a front end mended.
+struct RecoveryResult {
+    size_t nRunsExamined = 0;  // journalled runs looked at for the first time
+    size_t nNamesRemoved = 0;  // old names removed from files that also had their new one
+};
+
+// Mends what a run cut off by a crash or a kill left behind, once per run: a rename by link
+// and unlink stopped between its two steps leaves one file under its old and its new name.
+// For each run of the journal folder without its end record, the last renames it recorded
+// are looked at; where the old and the new name are the same file (same volume and file
+// number), the old name is removed while it still names that file, finishing the rename as
+// the run meant it. Nothing else is ever removed. Each run looked at is marked, so it is done
+// once; a run whose folder cannot be opened now is looked at again at the next start.
+// Called at the start of every front end, before anything else touches the folders.
+RecoveryResult RecoverCutOffRuns(OsLayer& os, std::u16string_view journalFolder);
+// The same for the journal folder of the settings in use (JournalFolder).
+RecoveryResult RecoverCutOffRuns(OsLayer& os);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QThreadPool>
@@ -170,10 +171,18 @@ void CNeuListCtrl::ApplyFontMetrics()
 {
     const QFont& f = font();
     m_fontMetrics = QFontMetrics(f);
-    m_bSumAdvances = (f.styleStrategy() & QFont::PreferNoShaping) && !f.kerning() &&
-                     f.letterSpacing() == 0 && f.wordSpacing() == 0 &&
-                     f.capitalization() == QFont::MixedCase;
-    m_arrAdvance64.fill(-1);
+    auto pWidths = std::make_shared<NeuListWidths>();
+    pWidths->m_bSumAdvances = (f.styleStrategy() & QFont::PreferNoShaping) && !f.kerning() &&
+                              f.letterSpacing() == 0 && f.wordSpacing() == 0 &&
+                              f.capitalization() == QFont::MixedCase;
+    const QFontMetricsF metrics(f);
+    for (int c = 0; c < NeuListWidths::kTableChars; ++c) {
+        pWidths->m_arrAdvance64[c] =
+            IsTableChar(static_cast<char16_t>(c), NeuListWidths::kTableChars)
+                ? qRound(metrics.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64)
+                : -1;
+    }
+    m_pWidths = std::move(pWidths);
     // Every row has the same height, so the view never asks a row for its size.
     const int nRowHeight = m_fontMetrics.height() + 4;
     verticalHeader()->setMinimumSectionSize(nRowHeight);
@@ -187,27 +196,44 @@ void CNeuListCtrl::changeEvent(QEvent* pEvent)
     QTableView::changeEvent(pEvent);
 }
 
+int NeuListWidths::Measure(const QString& text) const
+{
+    if (!m_bSumAdvances)
+        return -1;
+    // Summed in 1/64 pixel and rounded once, as the text layout itself does.
+    int64_t nSum64 = 0;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= kTableChars || m_arrAdvance64[c] < 0)
+            return -1;
+        nSum64 += m_arrAdvance64[c];
+    }
+    return static_cast<int>((nSum64 + 32) >> 6) + kWidthMargin;
+}
+
+void NeuListRows::Add(QStringList cells)
+{
+    if (cells.isEmpty())
+        return;
+    if (widths.size() < cells.size())
+        widths.resize(cells.size());
+    bool bMeasured = true;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const int nWidth = pWidths->Measure(cells[i]);
+        if (nWidth < 0)
+            bMeasured = false;
+        else if (widths[i] < nWidth)
+            widths[i] = nWidth;
+    }
+    if (!bMeasured)
+        unmeasured.append(static_cast<int>(rows.size()));
+    rows.append(std::move(cells));
+}
+
 int CNeuListCtrl::MeasuredWidth(const QString& text)
 {
-    if (m_bSumAdvances) {
-        // Summed in 1/64 pixel and rounded once, as the text layout itself does.
-        int64_t nSum64 = 0;
-        bool bTable = true;
-        for (QChar ch : text) {
-            const char16_t c = ch.unicode();
-            if (!IsTableChar(c, kTableChars)) {
-                bTable = false;
-                break;
-            }
-            int& nAdvance = m_arrAdvance64[c];
-            if (nAdvance < 0)
-                nAdvance = qRound(QFontMetricsF(font()).horizontalAdvance(ch) * 64);
-            nSum64 += nAdvance;
-        }
-        if (bTable)
-            return static_cast<int>((nSum64 + 32) >> 6) + kWidthMargin;
-    }
-    return m_fontMetrics.horizontalAdvance(text) + kWidthMargin;
+    const int nWidth = m_pWidths->Measure(text);
+    return nWidth >= 0 ? nWidth : m_fontMetrics.horizontalAdvance(text) + kWidthMargin;
 }
 
 void CNeuListCtrl::ClearAll()
@@ -269,6 +295,30 @@ void CNeuListCtrl::AddRows(QVector<QStringList>&& rows)
     m_pModel->AppendPending(std::move(rows));
 }
 
+void CNeuListCtrl::AddMeasuredRows(NeuListRows&& rows)
+{
+    if (!m_bFilling || rows.pWidths != m_pWidths) {
+        AddRows(std::move(rows.rows));
+        return;
+    }
+    const int nModelColumns = m_pModel->columnCount();
+    const int nColumns = std::min(static_cast<int>(rows.widths.size()), nModelColumns);
+    for (int i = 0; i < nColumns; ++i) {
+        if (m_vecFillWidths[i] < rows.widths[i])
+            m_vecFillWidths[i] = rows.widths[i];
+    }
+    for (int nRow : rows.unmeasured) {
+        const QStringList& cells = rows.rows[nRow];
+        const int nCells = std::min(static_cast<int>(cells.size()), nModelColumns);
+        for (int i = 0; i < nCells; ++i) {
+            const int nWidth = MeasuredWidth(cells[i]);
+            if (m_vecFillWidths[i] < nWidth)
+                m_vecFillWidths[i] = nWidth;
+        }
+    }
+    m_pModel->AppendPending(std::move(rows.rows));
+}
+
 void CNeuListCtrl::BeginFill()
 {
     if (m_bFilling)
@@ -312,6 +362,41 @@ int CNeuListCtrl::GetColumnWidth(int nColumn) const
     if (nColumn < 0 || nColumn >= m_pModel->columnCount())
         return 0;
     return m_bFilling ? m_vecFillWidths[nColumn] : columnWidth(nColumn);
+}
+
+void CNeuListCtrl::SetBusyText(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (m_pBusyLabel)
+            m_pBusyLabel->hide();
+        return;
+    }
+    if (!m_pBusyLabel) {
+        m_pBusyLabel = new QLabel(viewport());
+        m_pBusyLabel->setAlignment(Qt::AlignCenter);
+        m_pBusyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pBusyLabel->setForegroundRole(QPalette::PlaceholderText);
+    }
+    m_pBusyLabel->setText(text);
+    m_pBusyLabel->setGeometry(viewport()->rect());
+    m_pBusyLabel->show();
+}
+
+QString CNeuListCtrl::BusyText() const
+{
+    return m_pBusyLabel ? m_pBusyLabel->text() : QString();
+}
+
+bool CNeuListCtrl::BusyTextVisible() const
+{
+    return m_pBusyLabel && m_pBusyLabel->isVisible();
+}
+
+void CNeuListCtrl::resizeEvent(QResizeEvent* pEvent)
+{
+    QTableView::resizeEvent(pEvent);
+    if (m_pBusyLabel)
+        m_pBusyLabel->setGeometry(viewport()->rect());
 }
 
 void CNeuListCtrl::mousePressEvent(QMouseEvent* pEvent)

@@ -3,17 +3,24 @@
 
 #include <climits>
 
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -27,6 +34,9 @@ bool g_bBackgroundPreviews = false;
 // Changes on disk come in bursts (a copy of many files): the preview is built again once
 // they have paused this long.
 constexpr int kFolderSettleMs = 300;
+// A build that takes longer than this shows the list's note that the preview is being made.
+constexpr int kBusyNoteAfterMs = 150;
+const QString kBusyNote = QStringLiteral("Vorschau wird erstellt …");
 }  // namespace
 
 QtJobDialogView::QtJobDialogView(QWidget* pOwner)
@@ -40,6 +50,10 @@ QtJobDialogView::QtJobDialogView(QWidget* pOwner)
 QtJobDialogView::~QtJobDialogView()
 {
     m_pPool->waitForDone();
+#ifdef Q_OS_LINUX
+    if (m_nAttribFd >= 0)
+        close(m_nAttribFd);
+#endif
 }
 
 void QtJobDialogView::SetBackgroundPreviews(bool bOn)
@@ -59,11 +73,36 @@ void QtJobDialogView::RunInBackground(std::function<void()> work, std::function<
         done();
         return;
     }
+    // The work done away from the window is the preview's build: until it is handed back,
+    // the emptied list says that the preview is being made.
+    if (!m_pBusyTimer) {
+        m_pBusyTimer = new QTimer(m_pReceiver.get());
+        m_pBusyTimer->setSingleShot(true);
+        m_pBusyTimer->setInterval(kBusyNoteAfterMs);
+        QObject::connect(m_pBusyTimer, &QTimer::timeout, m_pReceiver.get(), [this]() {
+            if (m_nBuildsPending > 0 && m_controls.pList)
+                m_controls.pList->SetBusyText(kBusyNote);
+        });
+    }
+    if (m_nBuildsPending++ == 0)
+        m_pBusyTimer->start();
+    auto handBack = [this, done = std::move(done)]() mutable {
+        if (--m_nBuildsPending == 0) {
+            m_pBusyTimer->stop();
+            if (m_controls.pList)
+                m_controls.pList->SetBusyText({});
+        }
+        done();
+        // What done holds may be a build's rows (an abandoned build's are not shown): a
+        // hundred thousand of them take a while to free, so not on the window's thread.
+        QThreadPool::globalInstance()->start(
+            [done = std::move(done)]() mutable { done = nullptr; });
+    };
     QObject* pReceiver = m_pReceiver.get();
-    m_pPool->start([work = std::move(work), done = std::move(done), pReceiver]() mutable {
+    m_pPool->start([work = std::move(work), handBack = std::move(handBack), pReceiver]() mutable {
         work();
         // The receiver outlives every build: the view waits for the pool before it goes.
-        QMetaObject::invokeMethod(pReceiver, std::move(done), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(pReceiver, std::move(handBack), Qt::QueuedConnection);
     });
 }
 
@@ -90,6 +129,39 @@ void QtJobDialogView::WatchDirectory(std::u16string_view dir)
     const QString strDir = ToQString(dir);
     if (!strDir.isEmpty() && QDir(strDir).exists())
         m_pWatcher->addPath(strDir);
+    WatchFileChanges(strDir);
+}
+
+void QtJobDialogView::WatchFileChanges(const QString& strDir)
+{
+#ifdef Q_OS_LINUX
+    if (m_nAttribFd < 0) {
+        m_nAttribFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_nAttribFd < 0)
+            return;  // no watch left for this user: changes in place go unseen
+        m_pAttribNotifier =
+            new QSocketNotifier(m_nAttribFd, QSocketNotifier::Read, m_pReceiver.get());
+        QObject::connect(m_pAttribNotifier, &QSocketNotifier::activated, m_pFolderTimer, [this]() {
+            // What changed does not matter: the folder is listed afresh once things settle.
+            alignas(inotify_event) char buffer[16384];
+            bool bAny = false;
+            while (read(m_nAttribFd, buffer, sizeof buffer) > 0) bAny = true;
+            if (bAny)
+                m_pFolderTimer->start();
+        });
+    }
+    if (m_nAttribWatch >= 0)
+        inotify_rm_watch(m_nAttribFd, m_nAttribWatch);
+    m_nAttribWatch = -1;
+    if (strDir.isEmpty())
+        return;
+    // A new modification time (touch, a program that re-dates) changes the file's
+    // attributes; a file written anew in place is closed after writing.
+    m_nAttribWatch = inotify_add_watch(m_nAttribFd, QFile::encodeName(strDir).constData(),
+                                       IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR);
+#else
+    (void)strDir;
+#endif
 }
 
 bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
@@ -235,25 +307,27 @@ void QtJobDialogView::AddRow(std::u16string_view strColumn1, std::u16string_view
 }
 
 namespace {
-// Rows made into the list's own texts where they are built.
+// Rows made into the list's own texts where they are built, and measured there with the
+// list's measure, so that the window's thread only takes them over.
 struct QtRows : JobDialogView::RowBatch {
+    explicit QtRows(std::shared_ptr<const NeuListWidths> pWidths) : rows(std::move(pWidths)) {}
     void Add(std::u16string_view strColumn1, std::u16string_view strColumn2,
              std::u16string_view strColumn3) override
     {
-        rows.append({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
+        rows.Add({ToQString(strColumn1), ToQString(strColumn2), ToQString(strColumn3)});
     }
-    QVector<QStringList> rows;
+    NeuListRows rows;
 };
 }  // namespace
 
 std::unique_ptr<JobDialogView::RowBatch> QtJobDialogView::NewRows()
 {
-    return std::make_unique<QtRows>();
+    return std::make_unique<QtRows>(m_controls.pList->Widths());
 }
 
 void QtJobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
 {
-    m_controls.pList->AddRows(std::move(static_cast<QtRows&>(*rows).rows));
+    m_controls.pList->AddMeasuredRows(std::move(static_cast<QtRows&>(*rows).rows));
 }
 
 void QtJobDialogView::EndRows()

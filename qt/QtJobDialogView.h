@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
 #include <QtGlobal>
 
 #include "dialogs/JobDialogView.h"
@@ -17,6 +18,7 @@ class QLineEdit;
 class QFileSystemWatcher;
 class QObject;
 class QProgressDialog;
+class QSocketNotifier;
 class QThreadPool;
 class QTimer;
 class QWidget;
@@ -76,13 +78,24 @@ public:
     void EndProgress() override;
 
 private:
+    void WatchFileChanges(const QString& strDir);
+
     QWidget* m_pOwner;
     // Receives the finished builds on the window's thread; gone with the view.
     std::unique_ptr<QObject> m_pReceiver;
     // One build at a time: an abandoned one ends at its next file.
     std::unique_ptr<QThreadPool> m_pPool;
+    // Builds started and not yet handed back; while there are any, the list says so (after
+    // a moment, so a quick build does not make it flicker).
+    int m_nBuildsPending = 0;
+    QTimer* m_pBusyTimer = nullptr;
     QFileSystemWatcher* m_pWatcher = nullptr;
     QTimer* m_pFolderTimer = nullptr;
+    // The directory watcher above tells of entries added, removed or renamed only; a file
+    // re-dated or written anew in place is told by a watch of our own (Linux: inotify).
+    int m_nAttribFd = -1;
+    int m_nAttribWatch = -1;
+    QSocketNotifier* m_pAttribNotifier = nullptr;
     // A lasting run's progress window, and when it was last brought up to date.
     QProgressDialog* m_pProgress = nullptr;
     qint64 m_nProgressShownMs = -1;

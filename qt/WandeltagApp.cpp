@@ -5,8 +5,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
-#include "qt/DlgAuswahl.h"
 #include "core/Profile.h"
+#include "core/Undo.h"
+#include "qt/DlgAuswahl.h"
 #include "qt/KeyboardLook.h"
 #include "qt/QtJobDialogView.h"
 #include "qt/Resources.h"
@@ -41,6 +42,8 @@ bool CWandeltagApp::InitInstance()
 {
     InstallGermanTranslation(m_app, m_translator);
     InitProfileName(m_os);
+    // A run cut off by a crash or a kill may have left a file under two names.
+    RecoverCutOffRuns(m_os);
 
     CDlgAuswahl dlg(m_os);
     m_pMainWnd = &dlg;

@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include "core/Profile.h"
+#include "core/Undo.h"
 #include "win32/DlgAuswahl.h"
 #include "win32/Win32JobDialogView.h"
 
@@ -42,6 +43,8 @@ void CWandeltagApp::PrepareStart()
     // U3_APP_DATA_PATH, else APPDATA\<base name>: a program started from a USB stick keeps
     // its settings there.
     InitProfileName(m_os);
+    // A run cut off by a crash or a kill may have left a file under two names.
+    RecoverCutOffRuns(m_os);
 }
 
 BOOL CWandeltagApp::InitInstance()

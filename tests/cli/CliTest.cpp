@@ -577,6 +577,54 @@ TEST(CliUndo, DryRunChangesNothingAndAFileLeftAloneIsNamedWithItsReason)
     EXPECT_TRUE(dir.Exists("2012.05.01_14.03.09.txt"));
 }
 
+// A rename by link and unlink that a kill cut off between its two steps leaves the file under
+// its old and its new name; the next start of the program removes the old one.
+TEST(CliUndo, StartFinishesARenameCutOffBetweenLinkAndUnlink)
+{
+    TempDir dir;
+    dir.AddFile("a.txt", kMay2012, -1, "a");
+    ASSERT_EQ(RunCli({"rename", dir.Path()}).nStatus, 0);
+    ASSERT_TRUE(dir.Exists("2012.05.01_14.03.09.txt"));
+    // As the kill leaves it: the link made, the old name not yet removed, no end record.
+    ASSERT_EQ(link((dir / "2012.05.01_14.03.09.txt").c_str(), (dir / "a.txt").c_str()), 0);
+    // The run's journal file: the newest one where the program keeps them (the Windows
+    // program under Wine in the prefix's application data).
+    std::vector<std::string> folders{ConfigHome().Path() + "/Wandeltag/Journal"};
+    if (const char* pPrefix = std::getenv("WINEPREFIX"); pPrefix && OtherBuild()) {
+        const std::string users = std::string(pPrefix) + "/drive_c/users";
+        if (DIR* pUsers = opendir(users.c_str())) {
+            while (const dirent* pUser = readdir(pUsers))
+                folders.push_back(users + "/" + pUser->d_name +
+                                  "/AppData/Roaming/Wandeltag/Journal");
+            closedir(pUsers);
+        }
+    }
+    std::string journal;
+    for (const std::string& folder : folders) {
+        if (DIR* pDir = opendir(folder.c_str())) {
+            while (const dirent* pEntry = readdir(pDir)) {
+                const std::string name = pEntry->d_name;
+                if (name.ends_with(".wtj") && name > journal.substr(journal.rfind('/') + 1))
+                    journal = folder + "/" + name;
+            }
+            closedir(pDir);
+        }
+    }
+    ASSERT_FALSE(journal.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(journal.c_str(), &st), 0);
+    ASSERT_EQ(truncate(journal.c_str(), st.st_size - 9), 0);  // length, CRC, 'E'
+
+    EXPECT_EQ(RunCli({"undo", "--list"}).nStatus, 0);
+    EXPECT_FALSE(dir.Exists("a.txt"));
+    EXPECT_TRUE(dir.Exists("2012.05.01_14.03.09.txt"));
+    // The mended run is undone as any other.
+    const CliResult result = RunCli({"undo"});
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    EXPECT_TRUE(dir.Exists("a.txt"));
+    EXPECT_FALSE(dir.Exists("2012.05.01_14.03.09.txt"));
+}
+
 // ---- usage errors -----------------------------------------------------------------------
 
 struct UsageCase {

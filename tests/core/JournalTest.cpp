@@ -2,6 +2,7 @@
 // platform (under Wine too): the folders are made with the standard library only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +323,202 @@ TEST(Journal, UndoRemovesTheSecondNameOfARenameCutOffBetweenLinkAndUnlink)
     EXPECT_EQ(folders.Contents(),
               (std::map<std::string, std::string>{
                   {"photo", "content"}, {"other", "other"}, {"new2", "not a link"}}));
+}
+
+// A rename of the run, journalled before it is done as the run does it.
+void JournalledRename(RunJournal& journal, ScopedDirectory& dir, std::u16string_view from,
+                      std::u16string_view to)
+{
+    ASSERT_TRUE(journal.BeforeRename(from, to));
+    ASSERT_FALSE(SystemOsLayer().RenameNoReplace(dir.Handle(), from, to).Failed());
+}
+
+// The journal file of the folder's only run as a kill leaves it: without its end record.
+void CutOffEnd(const Folders& folders)
+{
+    const std::vector<JournalRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const fs::path path = fs::path(
+        std::u8string(reinterpret_cast<const char8_t*>(EncodeUtf8(runs[0].strFile).c_str())));
+    fs::resize_file(path, fs::file_size(path) - 9);  // length, CRC, 'E'
+    ASSERT_FALSE(folders.Runs()[0].bEnded);
+}
+
+// The start of a front end finishes a rename by link and unlink that a kill cut off between
+// its two steps, once, and removes nothing but the old name of that very file.
+TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
+{
+    enum class UnderOld { sameFile, otherFile, nothing };
+    struct Case {
+        const char* pName;
+        bool bEnded;
+        UnderOld underOld;
+        size_t nRemoved;
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"cut off", false, UnderOld::sameFile, 1, {{"done", "first"}, {"new", "photo"}}},
+        {"saved anew under the old name",
+         false,
+         UnderOld::otherFile,
+         0,
+         {{"done", "first"}, {"new", "photo"}, {"old", "saved anew"}}},
+        {"cut off before the link",
+         false,
+         UnderOld::nothing,
+         0,
+         {{"done", "first"}, {"old", "photo"}}},
+        {"finished run",
+         true,
+         UnderOld::sameFile,
+         0,
+         {{"done", "first"}, {"new", "photo"}, {"old", "photo"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        Folders folders;
+        folders.AddFile("first", "first");
+        folders.AddFile("old", "photo");
+        const fs::path files = folders.Root() / "files";
+        OsLayer& os = SystemOsLayer();
+        {
+            RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
+            ScopedDirectory dir(os, folders.Dir());
+            JournalledRename(journal, dir, u"first", u"done");
+            ASSERT_TRUE(journal.BeforeRename(u"old", u"new"));
+            if (c.underOld == UnderOld::sameFile) {
+                fs::create_hard_link(files / "old", files / "new");
+            } else if (c.underOld == UnderOld::otherFile) {
+                fs::rename(files / "old", files / "new");
+                folders.AddFile("old", "saved anew");
+            }
+        }
+        if (!c.bEnded)
+            CutOffEnd(folders);
+
+        const RecoveryResult result = RecoverCutOffRuns(os, folders.JournalDir());
+        EXPECT_EQ(result.nRunsExamined, 1u);
+        EXPECT_EQ(result.nNamesRemoved, c.nRemoved);
+        EXPECT_EQ(folders.Contents(), c.after);
+
+        // Once only: the next start does not look at the run again, even where both names
+        // are one file once more.
+        if (!fs::exists(files / "old") && fs::exists(files / "new"))
+            fs::create_hard_link(files / "new", files / "old");
+        const std::map<std::string, std::string> before = folders.Contents();
+        const RecoveryResult again = RecoverCutOffRuns(os, folders.JournalDir());
+        EXPECT_EQ(again.nRunsExamined, 0u);
+        EXPECT_EQ(again.nNamesRemoved, 0u);
+        EXPECT_EQ(folders.Contents(), before);
+    }
+}
+
+// A run whose folder is out of reach at a start (a share, a stick) is mended at a later start
+// that reaches it.
+TEST(Journal, RunInAFolderOutOfReachIsMendedWhenItIsBack)
+{
+    Folders folders;
+    folders.AddFile("old", "photo");
+    const fs::path files = folders.Root() / "files";
+    {
+        RunJournal journal(SystemOsLayer(), folders.JournalDir(), JournalJob::rename,
+                           folders.Dir());
+        ASSERT_TRUE(journal.BeforeRename(u"old", u"new"));
+        fs::create_hard_link(files / "old", files / "new");
+    }
+    CutOffEnd(folders);
+    fs::rename(files, folders.Root() / "away");
+    EXPECT_EQ(RecoverCutOffRuns(SystemOsLayer(), folders.JournalDir()).nNamesRemoved, 0u);
+    fs::rename(folders.Root() / "away", files);
+    const RecoveryResult result = RecoverCutOffRuns(SystemOsLayer(), folders.JournalDir());
+    EXPECT_EQ(result.nRunsExamined, 1u);
+    EXPECT_EQ(result.nNamesRemoved, 1u);
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"new", "photo"}}));
+}
+
+// A run still going on in another instance when a front end started is looked at again at a
+// later start once its journal was written after the first look, so its cut-off end is
+// finished then; and after the mending, undo takes the whole run back.
+TEST(Journal, RunGoingOnAtTheFirstLookIsMendedAtALaterStart)
+{
+    Folders folders;
+    folders.AddFile("a", "a");
+    folders.AddFile("b", "b");
+    const fs::path files = folders.Root() / "files";
+    OsLayer& os = SystemOsLayer();
+    {
+        RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
+        ScopedDirectory dir(os, folders.Dir());
+        JournalledRename(journal, dir, u"a", u"a2");
+        ASSERT_EQ(RecoverCutOffRuns(os, folders.JournalDir()).nRunsExamined, 1u);
+        // The look was a while ago; the run goes on and is cut off between link and unlink.
+        for (const auto& entry : fs::directory_iterator(folders.Root() / "journal")) {
+            if (entry.path().extension() == ".wtr")
+                fs::last_write_time(entry.path(),
+                                    fs::last_write_time(entry.path()) - std::chrono::hours(1));
+        }
+        ASSERT_TRUE(journal.BeforeRename(u"b", u"b2"));
+        fs::create_hard_link(files / "b", files / "b2");
+    }
+    CutOffEnd(folders);
+    const RecoveryResult result = RecoverCutOffRuns(os, folders.JournalDir());
+    EXPECT_EQ(result.nRunsExamined, 1u);
+    EXPECT_EQ(result.nNamesRemoved, 1u);
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"a2", "a"}, {"b2", "b"}}));
+    UndoLines lines;
+    Undo(folders, folders.Runs()[0], lines);
+    EXPECT_EQ(lines.restored, (std::vector<std::string>{"b2 -> b", "a2 -> a"}));
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}}));
+}
+
+// On a file system that compares names without regard to case, a rename that changed only
+// the case of letters leaves one entry that both spellings reach: the start's mending leaves
+// it, and undo never takes it for a second name.
+TEST(Journal, OneEntryUnderTwoSpellingsIsNoSecondName)
+{
+    // Names differing in case reach the same entry, as on such a file system.
+    struct CaseBlindOs : OsLayerWrapper {
+        using OsLayerWrapper::OsLayerWrapper;
+        static std::u16string Lower(std::u16string_view name)
+        {
+            std::u16string lower(name);
+            for (char16_t& c : lower) {
+                if (c >= u'A' && c <= u'Z')
+                    c = static_cast<char16_t>(c - u'A' + u'a');
+            }
+            return lower;
+        }
+        OsError GetFileIdentity(const DirHandle& dir, std::u16string_view name,
+                                FileIdentity& identity) override
+        {
+            return m_target.GetFileIdentity(dir, Lower(name), identity);
+        }
+        OsError RemoveName(const DirHandle& dir, std::u16string_view name) override
+        {
+            return m_target.RemoveName(dir, Lower(name));
+        }
+    };
+    Folders folders;
+    folders.AddFile("photo.jpg", "photo");
+    CaseBlindOs os(SystemOsLayer());
+    {
+        RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
+        ASSERT_TRUE(journal.BeforeRename(u"PHOTO.JPG", u"photo.jpg"));
+    }
+    CutOffEnd(folders);
+    EXPECT_EQ(RecoverCutOffRuns(os, folders.JournalDir()).nNamesRemoved, 0u);
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"photo.jpg", "photo"}}));
+    UndoLines lines;
+    RunJournal undoJournal(os, folders.JournalDir(), JournalJob::rename, folders.Dir(), 1);
+    UndoRun(os, folders.Runs()[0], JobMode::run, lines, &undoJournal);
+    EXPECT_TRUE(lines.removed.empty());
+    // Given back its old spelling where the system renames by case alone, else left as it is.
+    const std::map<std::string, std::string> after = folders.Contents();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(CaseBlindOs::Lower(DecodeUtf8(after.begin()->first)), u"photo.jpg");
+    EXPECT_EQ(after.begin()->second, "photo");
+#ifndef _WIN32
+    EXPECT_EQ(lines.restored, (std::vector<std::string>{"photo.jpg -> PHOTO.JPG"}));
+#endif
 }
 
 // Where the file system refuses the no-replace flag, the rename links and unlinks; it removes

@@ -1,4 +1,6 @@
 // The preview list: column widths, rows, the batched fill, click forwarding and view set-up.
+#include <thread>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -86,6 +88,8 @@ private slots:
     void FillGivesSameRowsAndWidthsAsAddRow_data();
     void FillGivesSameRowsAndWidthsAsAddRow();
     void FillStartsFromWidthTheUserDragged();
+    void RowsMeasuredOnAnotherThreadGiveTheSameWidths_data();
+    void RowsMeasuredOnAnotherThreadGiveTheSameWidths();
     void TextWidthIsTheLayoutWidth_data();
     void TextWidthIsTheLayoutWidth();
     void RandomTextWidthsAreTheLayoutWidths();
@@ -272,6 +276,57 @@ void NeuListCtrlTest::FillStartsFromWidthTheUserDragged()
     list.EndFill();
     QCOMPARE(list.GetColumnWidth(1), 400);
     QCOMPARE(list.GetColumnWidth(0), Advance(list, kRenameHeaders[0]) + 12);
+}
+
+void NeuListCtrlTest::RowsMeasuredOnAnotherThreadGiveTheSameWidths_data()
+{
+    QTest::addColumn<bool>("bFontChanged");  // the list's font changes after the measuring
+    QTest::newRow("same font") << false;
+    QTest::newRow("font changed meanwhile") << true;
+}
+
+// Rows measured on a build's thread with the list's measure show with the widths AddRow
+// gives them, texts the table cannot measure (laid out on the window's thread) among them.
+void NeuListCtrlTest::RowsMeasuredOnAnotherThreadGiveTheSameWidths()
+{
+    QFETCH(bool, bFontChanged);
+    const QStringList texts{"05.03.2011 14:07:09",
+                            "2011.03.05_14.07.09_IMG_012345.JPG",
+                            "写真_2011年_sehr_lang_länger_am_längsten.jpg",
+                            "a\tb",
+                            "Cafe\u0301.txt",
+                            "Änderungsdatum_Größe.txt",
+                            "x"};
+    QList<QStringList> rows;
+    for (int i = 0; i < 200; ++i) {
+        rows << QStringList{texts[i % texts.size()], texts[(i / 3) % texts.size()],
+                            texts[(i * 5 + 1) % texts.size()], "beyond the last column"};
+    }
+    CNeuListCtrl batched;
+    batched.SetColumns(kRenameHeaders);
+    NeuListRows measured(batched.Widths());
+    std::thread([&]() {
+        for (const QStringList& row : rows) measured.Add(row);
+        measured.Add({});
+    }).join();
+    QVERIFY(!measured.unmeasured.isEmpty());
+    if (bFontChanged) {
+        QFont big = batched.font();
+        big.setPointSize(big.pointSize() * 2);
+        batched.setFont(big);
+        batched.SetColumns(kRenameHeaders);
+    }
+    batched.BeginFill();
+    batched.AddMeasuredRows(std::move(measured));
+    batched.EndFill();
+
+    CNeuListCtrl single;
+    single.setFont(batched.font());
+    single.SetColumns(kRenameHeaders);
+    for (const QStringList& row : rows) single.AddRow(row);
+    QCOMPARE(Rows(batched), Rows(single));
+    QCOMPARE(ShownRows(batched), ShownRows(single));
+    QCOMPARE(Widths(batched), Widths(single));
 }
 
 void NeuListCtrlTest::TextWidthIsTheLayoutWidth_data()

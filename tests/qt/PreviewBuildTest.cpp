@@ -85,7 +85,9 @@ private slots:
 
     void TypingAbandonsBuildsAndShowsOnlyTheNewest();
     void FolderChangedOnDiskIsListedAfresh();
+    void FileRedatedOnDiskIsShownWithItsNewDate();
     void StartActsOnTheFieldsAsTheyAre();
+    void ListSaysWhileABuildRuns();
 
 private:
     std::unique_ptr<ScopedTimeZone> m_pTz;
@@ -173,6 +175,28 @@ void PreviewBuildTest::FolderChangedOnDiskIsListedAfresh()
     QVERIFY(!Column(dlg.m_listFiles, 1).contains(QStringLiteral("f0.jpg")));
 }
 
+// Another program re-dates a file (its name and the folder's entries stay): the row shows the
+// name of the new date.
+void PreviewBuildTest::FileRedatedOnDiskIsShownWithItsNewDate()
+{
+    OpenDlg dlg(SystemOsLayer());
+    dlg.OnInitDialog();
+    dlg.show();
+    QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
+    QVERIFY(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309.jpg")));
+    m_pFiles->AddFile("f0.jpg", kMay + 86400);  // written anew with a later time
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120502140309.jpg")), 5000);
+    QVERIFY(!Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309.jpg")));
+    // Only the time changed (as touch does it).
+    ScopedDirectory dir(SystemOsLayer(), m_pFiles->PathU16());
+    QVERIFY(
+        !SystemOsLayer().SetModificationTime(dir.Handle(), u"f1.jpg", kMay + 2 * 86400).Failed());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120503140309.jpg")), 5000);
+    QCOMPARE(dlg.m_listFiles->GetItemCount(), 200);
+}
+
 void PreviewBuildTest::StartActsOnTheFieldsAsTheyAre()
 {
     // Start right after a key, before the preview of that key can be shown.
@@ -192,6 +216,28 @@ void PreviewBuildTest::StartActsOnTheFieldsAsTheyAre()
     QVERIFY(m_pFiles->Exists("20120501140309_z.jpg"));
     QVERIFY(m_pFiles->Exists("20120501152629_z.jpg"));
     QVERIFY(!m_pFiles->Exists("late.jpg"));
+}
+
+// While a build runs the list has no rows (rows of the fields before would be stale), and it
+// says that the preview is being made; the note goes with the new rows.
+void PreviewBuildTest::ListSaysWhileABuildRuns()
+{
+    GatedOs os;
+    OpenDlg dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    QTRY_COMPARE(os.Listings(), 1);
+    QTRY_COMPARE(dlg.m_listFiles->BusyText(), QStringLiteral("Vorschau wird erstellt …"));
+    QVERIFY(dlg.m_listFiles->BusyTextVisible());
+    QCOMPARE(dlg.m_listFiles->GetItemCount(), 0);
+    os.Release();
+    QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
+    QVERIFY(!dlg.m_listFiles->BusyTextVisible());
+    // A change builds again from the kept listing; the note goes with its rows as well.
+    QTest::keyClicks(dlg.m_editPostFix, QStringLiteral("_x"));
+    QTRY_VERIFY(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309_x.jpg")));
+    QTest::qWait(300);
+    QVERIFY(!dlg.m_listFiles->BusyTextVisible());
 }
 
 QTEST_MAIN(PreviewBuildTest)

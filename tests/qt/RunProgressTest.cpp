@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include "codec/Utf16.h"
+#include "core/Journal.h"
 #include "core/Profile.h"
+#include "core/Undo.h"
 #include "platform/OsLayer.h"
 #include "qt/DlgTagwandel.h"
 #include "qt/MessageBox.h"
@@ -138,6 +140,35 @@ void RunProgressTest::StoppedRunCountsWhatItDid()
              QStringLiteral("Fertig (Es wurden %1 Dateien umbenannt)").arg(nRenamed));
     // The progress window is gone with the run.
     QVERIFY(!dlg.findChild<QProgressDialog*>());
+
+    // The journal holds exactly the files renamed, each under the name it now has, and the
+    // run is ended; undo takes exactly those back.
+    const std::vector<JournalRun> runs = ListJournalRuns(os, JournalFolder(os));
+    QCOMPARE(runs.size(), size_t{1});
+    const JournalRun& run = runs[0];
+    QVERIFY(run.bEnded);
+    QCOMPARE(run.entries.size(), static_cast<size_t>(nRenamed));
+    QCOMPARE(run.ChangedCount(), static_cast<size_t>(nRenamed));
+    QSet<QString> journalled;
+    for (const JournalEntry& entry : run.entries) {
+        const QString strOld = ToQString(entry.strName);
+        QVERIFY2(!left.contains(strOld), qPrintable(strOld));
+        QVERIFY2(m_pFiles->Exists(EncodeUtf8(entry.strNewName)),
+                 qPrintable(ToQString(entry.strNewName)));
+        journalled.insert(strOld);
+    }
+    QCOMPARE(journalled.size(), nRenamed);
+    UndoSink sink;
+    const UndoResult undone = UndoRun(os, run, JobMode::run, sink);
+    QCOMPARE(undone.nRestored, static_cast<size_t>(nRenamed));
+    QCOMPARE(undone.nLeftAlone, size_t{0});
+    QCOMPARE(undone.nNotReached, size_t{0});
+    QStringList all;
+    for (int i = 0; i < kFiles; ++i) all << QStringLiteral("f%1.jpg").arg(i);
+    all.sort();
+    QStringList now = QDir(QString::fromStdString(m_pFiles->Path())).entryList(QDir::Files);
+    now.sort();
+    QCOMPARE(now, all);
 }
 
 void RunProgressTest::ShortRunShowsNoProgress()
