@@ -367,6 +367,10 @@ int Win32JobDialogView::SelectedEntry(JobControl control) const
 
 void Win32JobDialogView::SetColumns(const std::array<std::u16string_view, 3>& headers)
 {
+    // The rows go on every change of a field; freeing a big folder's rows would hold up the
+    // window, so the preview thread frees them, before it builds the next preview.
+    if (g_bBackgroundPreviews && m_hDlg && !m_bDetached && m_list.GetItemCount() > 0)
+        m_work.Run([rows = m_list.TakeRows()]() mutable { rows = {}; }, []() {});
     m_list.ClearAll();
     m_list.SetColumns({std::u16string(headers[0]), std::u16string(headers[1]),
                        std::u16string(headers[2])});
