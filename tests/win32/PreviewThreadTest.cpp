@@ -177,11 +177,9 @@ TEST_F(PreviewThreadTest, ChangesOnDiskAppearWithoutTouchingTheDialog)
         std::function<void()> change;
         std::function<bool()> shown;
     } cases[] = {
-        {"a file added",
-         [&]() { m_folder.AddFile("neu.jpg", kMayLocal + 86400); },
+        {"a file added", [&]() { m_folder.AddFile("neu.jpg", kMayLocal + 86400); },
          [&]() { return RowOf(hDlg, u"neu.jpg").size() == 3 && ItemCount(hDlg) == kFiles + 1; }},
-        {"a file removed",
-         [&]() { fs::remove(m_folder.Path() / "f0.jpg"); },
+        {"a file removed", [&]() { fs::remove(m_folder.Path() / "f0.jpg"); },
          [&]() { return RowOf(hDlg, u"f0.jpg").empty() && ItemCount(hDlg) == kFiles; }},
         {"a file renamed",
          [&]() { fs::rename(m_folder.Path() / "f2.jpg", m_folder.Path() / "zwei.jpg"); },
