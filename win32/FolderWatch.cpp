@@ -42,8 +42,8 @@ WPARAM FolderWatch::Watch(std::u16string_view dir)
         FindCloseChangeNotification(hChange);
         return m_nWatch;
     }
-    m_thread = std::thread(&FolderWatch::Loop, hChange, m_hStop, m_hWnd, m_nMsg, m_nWatch,
-                           m_nSettleMs);
+    m_thread =
+        std::thread(&FolderWatch::Loop, hChange, m_hStop, m_hWnd, m_nMsg, m_nWatch, m_nSettleMs);
     return m_nWatch;
 }
 
@@ -54,8 +54,8 @@ void FolderWatch::Loop(HANDLE hChange, HANDLE hStop, HWND hWnd, UINT nMsg, WPARA
     bool bPending = false;
     for (;;) {
         // Waiting for the first change of a burst, then for the burst to pause.
-        const DWORD nWait = WaitForMultipleObjects(2, handles, FALSE,
-                                                   bPending ? nSettleMs : INFINITE);
+        const DWORD nWait =
+            WaitForMultipleObjects(2, handles, FALSE, bPending ? nSettleMs : INFINITE);
         if (nWait == WAIT_OBJECT_0 + 1) {
             bPending = true;
             if (!FindNextChangeNotification(hChange)) {

@@ -23,6 +23,8 @@ public:
     WPARAM Watch(std::u16string_view dir);
     // Whether a message's wParam belongs to the watch now.
     bool IsCurrent(WPARAM nWatch) const { return nWatch == m_nWatch; }
+    // Tells the window once more, as for a change now.
+    void Repeat() const { PostMessageW(m_hWnd, m_nMsg, m_nWatch, 0); }
     // Watches nothing any more.
     void Stop();
 

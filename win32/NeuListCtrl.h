@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowsApi.h"
@@ -70,6 +71,10 @@ public:
     // Appends a batch of NewRows as AddRow would append each row, in one go: between
     // BeginFill and EndFill the control hears of them at EndFill, otherwise at once.
     void AddRows(std::unique_ptr<Rows> pRows);
+
+    // Hands the rows over and keeps none (the control is told by the next ClearAll or
+    // SetColumns): a hundred thousand rows take a while to free, which another thread can do.
+    std::vector<std::vector<std::u16string>> TakeRows() { return std::exchange(m_rows, {}); }
 
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     // The text of a cell as kept; empty out of range.

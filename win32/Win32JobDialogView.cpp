@@ -175,6 +175,21 @@ struct ListRows : JobDialogView::RowBatch {
 
 }  // namespace
 
+class Win32JobDialogView::ModalScope {
+public:
+    explicit ModalScope(Win32JobDialogView& view) : m_view(view) { ++m_view.m_nModal; }
+    ~ModalScope()
+    {
+        --m_view.m_nModal;
+        m_view.TellPendingFolderChange();
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    Win32JobDialogView& m_view;
+};
+
 Win32JobDialogView::Win32JobDialogView() = default;
 
 Win32JobDialogView::~Win32JobDialogView()
@@ -217,7 +232,13 @@ bool Win32JobDialogView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM /*lParam*/)
             return true;
         case kFolderChangedMessage:
             // A message of a folder watched before comes too late.
-            if (m_pWatch && m_pWatch->IsCurrent(wParam) && m_onFolderChanged)
+            if (!m_pWatch || !m_pWatch->IsCurrent(wParam) || !m_onFolderChanged)
+                return true;
+            // Inside a box of Start or a run, a preview would start in the middle of the run's
+            // steps: the change is told when they are over.
+            if (m_nModal > 0 || m_pProgress)
+                m_bFolderChangePending = true;
+            else
                 m_onFolderChanged();
             return true;
         case WM_DESTROY:
@@ -270,6 +291,17 @@ bool Win32JobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16strin
 void Win32JobDialogView::EndProgress()
 {
     m_pProgress.reset();
+    TellPendingFolderChange();
+}
+
+void Win32JobDialogView::TellPendingFolderChange()
+{
+    if (!m_bFolderChangePending || m_nModal > 0 || m_pProgress || !m_pWatch)
+        return;
+    m_bFolderChangePending = false;
+    // Posted: the logic hears of it from the dialog's own loop, once the call that opened the
+    // box has returned.
+    m_pWatch->Repeat();
 }
 
 HWND Win32JobDialogView::Control(JobControl control) const
@@ -335,6 +367,10 @@ int Win32JobDialogView::SelectedEntry(JobControl control) const
 
 void Win32JobDialogView::SetColumns(const std::array<std::u16string_view, 3>& headers)
 {
+    // The rows go on every change of a field; freeing a big folder's rows would hold up the
+    // window, so the preview thread frees them, before it builds the next preview.
+    if (g_bBackgroundPreviews && m_hDlg && !m_bDetached && m_list.GetItemCount() > 0)
+        m_work.Run([rows = m_list.TakeRows()]() mutable { rows = {}; }, []() {});
     m_list.ClearAll();
     m_list.SetColumns({std::u16string(headers[0]), std::u16string(headers[1]),
                        std::u16string(headers[2])});
@@ -369,11 +405,13 @@ void Win32JobDialogView::AddRows(std::unique_ptr<RowBatch> rows)
 
 MessageAnswer Win32JobDialogView::ShowMessage(const JobMessage& message)
 {
+    const ModalScope modal(*this);
     return ShowJobMessage(m_hDlg, message);
 }
 
 std::optional<int32_t> Win32JobDialogView::RunCalculator(bool bRenameJob)
 {
+    const ModalScope modal(*this);
     CDlgKorrekturzeit dlg(m_hDlg);
     dlg.m_bRenameMode = bRenameJob;
     if (dlg.DoModal() != IDOK)
@@ -383,6 +421,7 @@ std::optional<int32_t> Win32JobDialogView::RunCalculator(bool bRenameJob)
 
 std::optional<std::u16string> Win32JobDialogView::PickFolder(std::u16string_view strStart)
 {
+    const ModalScope modal(*this);
     return m_pickFolder(m_hDlg, strStart);
 }
 

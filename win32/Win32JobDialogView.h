@@ -82,6 +82,10 @@ public:
 
 private:
     HWND Control(JobControl control) const;
+    // A box, the calculator or the folder picker is open while this lives: a change of the
+    // folder waits until they are all closed.
+    class ModalScope;
+    void TellPendingFolderChange();
 
     HWND m_hDlg = nullptr;
     int m_nSettingText = 0;
@@ -92,6 +96,10 @@ private:
     std::unique_ptr<FolderWatch> m_pWatch;
     // A lasting run's progress window.
     std::unique_ptr<CProgressWindow> m_pProgress;
+    // Boxes and dialogs of the view open now, and a change of the folder that came meanwhile:
+    // the logic hears of it once it is back from them and from a run, never from inside.
+    int m_nModal = 0;
+    bool m_bFolderChangePending = false;
 };
 
 // The program's name, the executable's base name: the caption of every box.

@@ -1,7 +1,7 @@
 // The native rename dialog as the program runs it: previews built on a thread of their own
 // while the user types (a burst of changes shows only the newest rows, never stale ones), the
 // folder's listing kept for changes of the fields, changes on disk shown without touching
-// the dialog, and a dialog closed while a build still runs.
+// the dialog (but never inside Start's boxes), and a dialog closed while a build still runs.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -177,11 +177,9 @@ TEST_F(PreviewThreadTest, ChangesOnDiskAppearWithoutTouchingTheDialog)
         std::function<void()> change;
         std::function<bool()> shown;
     } cases[] = {
-        {"a file added",
-         [&]() { m_folder.AddFile("neu.jpg", kMayLocal + 86400); },
+        {"a file added", [&]() { m_folder.AddFile("neu.jpg", kMayLocal + 86400); },
          [&]() { return RowOf(hDlg, u"neu.jpg").size() == 3 && ItemCount(hDlg) == kFiles + 1; }},
-        {"a file removed",
-         [&]() { fs::remove(m_folder.Path() / "f0.jpg"); },
+        {"a file removed", [&]() { fs::remove(m_folder.Path() / "f0.jpg"); },
          [&]() { return RowOf(hDlg, u"f0.jpg").empty() && ItemCount(hDlg) == kFiles; }},
         {"a file renamed",
          [&]() { fs::rename(m_folder.Path() / "f2.jpg", m_folder.Path() / "zwei.jpg"); },
@@ -205,6 +203,31 @@ TEST_F(PreviewThreadTest, ChangesOnDiskAppearWithoutTouchingTheDialog)
         c.change();
         EXPECT_TRUE(PumpUntil(c.shown));
     }
+}
+
+TEST_F(PreviewThreadTest, AChangeOnDiskWhileStartAsksIsShownOnlyAfterTheBox)
+{
+    const HWND hDlg = Open(SystemOsLayer());
+    ASSERT_TRUE(PumpUntil([&]() { return ItemCount(hDlg) == kFiles; }));
+    ModalDriver driver(hDlg);
+    int nRowsDuringBox = -1;
+    std::u16string strCountDuringBox;
+    driver.Then([&](HWND hBox) {
+        // Start has emptied the list and asks; the folder changes meanwhile. A preview built
+        // now would run inside Start's steps.
+        m_folder.AddFile("neu.jpg", kMayLocal + 86400);
+        PumpUntil([]() { return false; }, 1500);
+        nRowsDuringBox = ItemCount(hDlg);
+        strCountDuringBox = ItemText(hDlg, IDC_STATIC_BEISPIEL);
+        Press(hBox, IDNO);
+    });
+    Click(hDlg, IDOK);
+    ASSERT_EQ(driver.m_boxes.size(), 1u);
+    EXPECT_EQ(nRowsDuringBox, 0);
+    EXPECT_EQ(strCountDuringBox, u"");
+    // Once the box is closed, the change is shown.
+    EXPECT_TRUE(PumpUntil([&]() { return RowOf(hDlg, u"neu.jpg").size() == 3; }));
+    EXPECT_EQ(ItemCount(hDlg), kFiles + 1);
 }
 
 TEST_F(PreviewThreadTest, ClosingWhileABuildWaitsDropsItAndWaitsForIt)

@@ -74,8 +74,7 @@ bool ProgressWindowOpen()
 int Renamed(const std::set<std::string>& names)
 {
     int n = 0;
-    for (const std::string& name : names)
-        n += name.front() != 'f';
+    for (const std::string& name : names) n += name.front() != 'f';
     return n;
 }
 
@@ -135,8 +134,8 @@ TEST_P(StopTest, StopsBetweenTwoFilesCountsThemAndUndoTakesExactlyThemBack)
     driver.OnProgress([&](HWND hProgress) {
         Look(hProgress, seen);
         // Once a few files are done.
-        if (!bStopped && SendDlgItemMessageW(hProgress, IDC_FORTSCHRITT_BALKEN, PBM_GETPOS, 0,
-                                             0) >= 20) {
+        if (!bStopped &&
+            SendDlgItemMessageW(hProgress, IDC_FORTSCHRITT_BALKEN, PBM_GETPOS, 0, 0) >= 20) {
             bStopped = true;
             GetParam().stop(hProgress);
         }
@@ -214,10 +213,9 @@ TEST(GroupedNumber, PointsBetweenGroupsOfThree)
     const struct {
         uint64_t n;
         const char16_t* pszText;
-    } cases[] = {{0, u"0"},           {999, u"999"},         {1000, u"1.000"},
-                 {100000, u"100.000"}, {1234567, u"1.234.567"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(GroupedNumber(c.n), c.pszText) << c.n;
+    } cases[] = {
+        {0, u"0"}, {999, u"999"}, {1000, u"1.000"}, {100000, u"100.000"}, {1234567, u"1.234.567"}};
+    for (const auto& c : cases) EXPECT_EQ(GroupedNumber(c.n), c.pszText) << c.n;
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ struct StallMeter {
 };
 
 // Pumps until the list's first and last rows end in the text, at most 120 s.
-bool WaitForList(CWandeltagDlg& dlg, size_t nFiles, const std::u16string& ending,
-                 StallMeter& meter)
+bool WaitForList(CWandeltagDlg& dlg, size_t nFiles, const std::u16string& ending, StallMeter& meter)
 {
     const CNeuListCtrl& list = dlg.View().m_list;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
@@ -109,8 +108,7 @@ bool TypeWord(CWandeltagDlg& dlg, size_t nFiles, double& dStall, double& dLastKe
     const Clock::time_point start = Clock::now();
     std::u16string text = u"_";
     for (size_t i = 0; kWord[i]; ++i) {
-        while (Clock::now() - start < std::chrono::milliseconds(kKeyIntervalMs * i))
-            meter.Pump();
+        while (Clock::now() - start < std::chrono::milliseconds(kKeyIntervalMs * i)) meter.Pump();
         text += kWord[i];
         meter.Measure([&]() { SetField(hDlg, text); });
     }
@@ -128,9 +126,9 @@ double PlainFindLoop(const std::wstring& dir, size_t& nFiles)
 {
     const Clock::time_point start = Clock::now();
     WIN32_FIND_DATAW data;
-    const HANDLE hFind = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &data,
-                                          FindExSearchNameMatch, nullptr,
-                                          FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE hFind =
+        FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
     nFiles = 0;
     uint64_t nSum = 0;
     if (hFind != INVALID_HANDLE_VALUE) {
@@ -224,21 +222,21 @@ int wmain(int argc, wchar_t** argv)
         stallRatios.push_back(dStall / dBase);
         lastKeyRatios.push_back(dLastKey / dBase);
         std::printf("session %d: core preview %.3f s (%zu files), ", i + 1, dCore, nCoreFiles);
-        std::printf("find loop %.3f s, longest stall %.3f s (%s 0x%04x), last key "
-                    "to full list %.3f s\n",
-                    dBase, dStall, nStallMsg ? "message" : "key", nStallMsg, dLastKey);
+        std::printf(
+            "find loop %.3f s, longest stall %.3f s (%s 0x%04x), last key "
+            "to full list %.3f s\n",
+            dBase, dStall, nStallMsg ? "message" : "key", nStallMsg, dLastKey);
         std::fflush(stdout);
     }
     const Spread floor = Of(floors), stall = Of(stallRatios), last = Of(lastKeyRatios);
     const Spread stallS = Of(stalls), lastS = Of(lastKeys);
     const Spread core = Of(cores), lastCore = Of(lastKeyCoreRatios);
     std::printf("core preview: median %.3f s (%.3f-%.3f)\n", core.dMedian, core.dLow, core.dHigh);
-    std::printf("last key to full list / core preview: median %.2f (%.2f-%.2f)\n",
-                lastCore.dMedian, lastCore.dLow, lastCore.dHigh);
+    std::printf("last key to full list / core preview: median %.2f (%.2f-%.2f)\n", lastCore.dMedian,
+                lastCore.dLow, lastCore.dHigh);
     std::printf("find loop: median %.3f s (%.3f-%.3f)\n", floor.dMedian, floor.dLow, floor.dHigh);
     std::printf("longest stall / find loop: median %.2f (%.2f-%.2f); %.3f s (%.3f-%.3f)\n",
-                stall.dMedian, stall.dLow, stall.dHigh, stallS.dMedian, stallS.dLow,
-                stallS.dHigh);
+                stall.dMedian, stall.dLow, stall.dHigh, stallS.dMedian, stallS.dLow, stallS.dHigh);
     std::printf("last key to full list / find loop: median %.2f (%.2f-%.2f); %.3f s (%.3f-%.3f)\n",
                 last.dMedian, last.dLow, last.dHigh, lastS.dMedian, lastS.dLow, lastS.dHigh);
     DeleteFileW(settings.c_str());
