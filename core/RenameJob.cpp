@@ -59,14 +59,22 @@ std::u16string SwappedCase(std::u16string_view name)
 
 // A name's hash, eight bytes at a time (a multiply and a rotation per word); the table mixes
 // the result further. std::hash of the text, byte by byte, took 7 % of the instructions of
-// "wandeltag-cli rename --dry-run" over 10,000 files (callgrind).
+// "wandeltag-cli rename --dry-run" over 10,000 files (callgrind). On a folder that folds case
+// each unit is taken in its upper-case form first (UpperCaseUnit, the form the listing's
+// order compares), so that two spellings of one name meet in the table.
 struct NameHash {
+    bool bFold = false;
+
     size_t operator()(std::u16string_view name) const
     {
         const char16_t* p = name.data();
         size_t n = name.size();
         uint64_t h = n;
         auto mix = [&h](uint64_t word) { h = (std::rotl(h, 5) ^ word) * 0x517CC1B727220A95u; };
+        if (bFold) {
+            for (; n > 0; --n, ++p) mix(UpperCaseUnit(*p));
+            return static_cast<size_t>(h);
+        }
         for (; n >= 4; n -= 4, p += 4) {
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
@@ -79,12 +87,21 @@ struct NameHash {
     }
 };
 
-// Two names compared as bytes: the comparison of the text's traits goes unit by unit.
+// Two names compared as bytes (the comparison of the text's traits goes unit by unit), or on
+// a folder that folds case unit by unit in their upper-case forms.
 struct NameEqual {
+    bool bFold = false;
+
     bool operator()(std::u16string_view a, std::u16string_view b) const
     {
-        return a.size() == b.size() &&
-               std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        if (a.size() != b.size())
+            return false;
+        if (!bFold)
+            return std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && UpperCaseUnit(a[i]) != UpperCaseUnit(b[i]))
+                return false;
+        return true;
     }
 };
 
@@ -103,30 +120,41 @@ class DirectoryNames {
 public:
     DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected) : m_os(os), m_dir(dir)
     {
-        m_names.reserve(2 * nExpected);  // the old names and the new ones
+        m_nReserved = 2 * nExpected;  // the old names and the new ones
+        m_names.reserve(m_nReserved);
     }
 
     // The name must outlive this object (the records' names do).
     void AddExisting(std::u16string_view name) { m_names.emplace(name, Entry{}); }
 
-    // Decides once for the folder whether a name missing from the listing is free. On a
-    // case-sensitive folder it is: the listing holds every name, and a name created by another
-    // program since is caught by the run's rename, which never replaces. A folder that folds
-    // case (NTFS, vfat) also counts a name as taken that the listing has in another case;
-    // there every name the listing lacks is looked up on disk. It folds when the first listed
-    // name with an ASCII letter, the case of its letters swapped, is found on disk; a folder
-    // without such a name is treated as folding.
-    void DecideLookups()
+    // Decides once for the folder how names are compared. The listing holds every name, and a
+    // name another program creates since is caught by the run's rename, which never replaces;
+    // so no name is looked up on disk. A folder that folds case (NTFS, vfat) also counts a name
+    // as taken that the listing has in another spelling, so there the table compares names in
+    // their upper-case forms. It folds when the first listed name with an ASCII letter, the
+    // case of its letters swapped, is found on disk, unless both spellings are listed; a folder
+    // without such a name is treated as folding. Folding by UpperCaseUnit may differ from the
+    // file system's own for a few letters beyond ASCII: a name it thinks free but the folder
+    // does not is caught by the rename like any other taken name.
+    //
+    // A lookup on disk per new name, as this once did on such folders, made the preview of
+    // 10,000 files under Wine take 63-80 s (each lookup of a missing name read the folder).
+    void DecideCase()
     {
-        m_bLookUp = true;
+        bool bFold = true;
         for (const auto& [name, entry] : m_names) {
             const std::u16string swapped = SwappedCase(name);
             if (swapped == name)
                 continue;
-            // Both spellings listed: the folder tells them apart.
-            m_bLookUp = !m_names.contains(swapped) && m_os.NameExists(m_dir, swapped);
-            return;
+            bFold = !m_names.contains(swapped) && m_os.NameExists(m_dir, swapped);
+            break;
         }
+        if (!bFold)
+            return;
+        NameTable folded(0, NameHash{true}, NameEqual{true});
+        folded.reserve(m_nReserved);
+        for (const auto& item : m_names) folded.insert(item);
+        m_names = std::move(folded);
     }
 
     // The target itself, or its first free counter variant (nCounter > 0).
@@ -144,7 +172,7 @@ public:
     {
         if (target == ownName || !IsTaken(target))
             return Candidate{&target, 0, 0};
-        // A taken name is in the table: IsTaken has added it if the disk had it.
+        // A taken name is in the table.
         Entry& entry = m_names.find(std::u16string_view(target))->second;
         // A target's variants differ with the extension they keep (none, or its last dot's),
         // so each of the two has a chain of its own.
@@ -244,18 +272,13 @@ private:
             chain.holes.insert(k);
     }
 
-    // Known names answer at once; any other name is free, except on a folder that folds case,
-    // where it is looked up on disk once (see DecideLookups). A name this pass has renamed a
-    // file away from is free without asking the disk: in the preview the file is still there,
-    // and in the run a rename that finds it taken again goes on to the next counter.
-    bool IsTaken(const std::u16string& name)
+    // Known names answer at once; any other name is free (see DecideCase). A name this pass
+    // has renamed a file away from is free: in the preview the file is still there, and in
+    // the run a rename that finds it taken again goes on to the next counter.
+    bool IsTaken(const std::u16string& name) const
     {
-        if (const auto it = m_names.find(std::u16string_view(name)); it != m_names.end())
-            return it->second.bTaken;
-        if (!m_bLookUp || !m_os.NameExists(m_dir, name))
-            return false;
-        SetTaken(name, true);
-        return true;
+        const auto it = m_names.find(std::u16string_view(name));
+        return it != m_names.end() && it->second.bTaken;
     }
 
     static Entry MakeEntry(bool bTaken)
@@ -280,12 +303,13 @@ private:
 
     OsLayer& m_os;
     const DirHandle& m_dir;
-    bool m_bLookUp = true;         // names missing from the listing are looked up on disk
     std::u16string m_variant;      // the counter variant FindFree is looking at
     std::u16string m_freedTarget;  // reused buffers of Free
     std::u16string m_freedVariant;
     // Every name known in the directory; the keys are the records' names or m_texts.
-    boost::unordered_flat_map<std::u16string_view, Entry, NameHash, NameEqual> m_names;
+    using NameTable = boost::unordered_flat_map<std::u16string_view, Entry, NameHash, NameEqual>;
+    NameTable m_names;
+    size_t m_nReserved = 0;
     // Texts of names not owned by a record, end to end in a few large blocks: with a string
     // of its own per name the peak memory of "wandeltag-cli rename --dry-run" over 1,000,000
     // files was 358 MB, with the blocks 279 MB.
@@ -326,7 +350,7 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     DirectoryNames names(os, handle, records.GetSize() + otherNames.size());
     for (const RescureData& record : records) names.AddExisting(record.m_strName);
     for (const std::u16string& name : otherNames) names.AddExisting(name);
-    names.DecideLookups();
+    names.DecideCase();
 
     const bool bPreview = mode == JobMode::preview;
     // Buffers reused for every record.

@@ -92,10 +92,10 @@ struct RenameJobResult {
 // text for a name that is too long.
 //
 // A name is free when it is not in the directory as the listing and the earlier records of
-// this pass have left it; on a folder that folds case (detected once per pass) it must also
-// not be found on disk. The preview is a dry run of exactly these steps, so each
-// row names the file the run will produce while nothing else changes the directory. The run
-// renames without ever replacing: when another program has taken a name in the meantime, the
+// this pass have left it, on a folder that folds case (detected once per pass) in no spelling
+// (UpperCaseUnit); no name is looked up on disk. The preview is a dry run of exactly these
+// steps, so each row names the file the run will produce while nothing else changes the
+// directory. The run renames without ever replacing: when another program has taken a name in the meantime, the
 // next counter is tried; any other failure leaves that file as it is and the run goes on.
 //
 // A listing that fails part way leaves the records listed before the failure, and the pass

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -365,6 +366,47 @@ TEST_F(RenameJobTest, ListingAnswersAsLookingUpEveryNameOnDisk)
         EXPECT_FALSE(renamed.count(c.created));
         EXPECT_EQ(renamed.size(), c.names.size());
     }
+}
+
+// On a folder that folds case, a name the listing holds in another spelling is taken; the
+// listing answers that in memory, with no lookup on disk beyond the one that tells the folder
+// folds. (Letters beyond ASCII fold too, as the listing's order folds them.)
+TEST_F(RenameJobTest, FoldingFolderFindsOtherSpellingsInTheListing)
+{
+    const std::string t(kMayName);
+    const struct {
+        std::string ext;  // of the file to rename; the listing also holds t + ".jpg"
+        std::string folding, sensitive;
+    } cases[] = {
+        {".JPG", t + ".1.JPG", t + ".JPG"},
+        {".Jpg", t + ".1.Jpg", t + ".Jpg"},
+        {".png", t + ".png", t + ".png"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : ListNames(m_dir.Path()))
+            unlink((m_dir.Path() + "/" + name).c_str());
+        m_dir.AddFile(t + ".jpg", kMay);  // already named by the rule: keeps its name
+        m_dir.AddFile("\xC3\xA4" + c.ext, kMay);
+
+        LookUpEveryNameOs folding;
+        const RecordingSink folded = Run(JobMode::preview, m_plain, folding);
+        EXPECT_EQ(folded.rows.back(), "\xC3\xA4" + c.ext + " -> " + c.folding);
+        EXPECT_LE(folding.nLookups, 1) << "one to learn whether the folder folds case";
+
+        const RecordingSink sensitive = Run(JobMode::preview, m_plain);
+        EXPECT_EQ(sensitive.rows.back(), "\xC3\xA4" + c.ext + " -> " + c.sensitive);
+    }
+    // A listed folder whose name differs from a target only beyond ASCII holds that target on a
+    // folding folder.
+    for (const std::string& name : ListNames(m_dir.Path()))
+        unlink((m_dir.Path() + "/" + name).c_str());
+    ASSERT_EQ(mkdir((m_dir.Path() + "/" + t + "_\xC3\xA4.jpg").c_str(), 0755), 0);
+    m_dir.AddFile("x.jpg", kMay);
+    const NameOptions suffix{0, false, u"_\u00C4", 0};
+    LookUpEveryNameOs folding;
+    EXPECT_EQ(Run(JobMode::preview, suffix, folding).rows.back(),
+              "x.jpg -> " + t + "_\xC3\x84.1.jpg");
+    EXPECT_EQ(Run(JobMode::preview, suffix).rows.back(), "x.jpg -> " + t + "_\xC3\x84.jpg");
 }
 
 TEST_F(RenameJobTest, FiveThousandFilesOfOneSecondNeedLinearLookups)
