@@ -158,7 +158,7 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
     }
     if (!bPreview) {
         const JobMessage question{DisplayText(Confirmation(dir)), MessageButtons::yesNo,
-                                  MessageIcon::question, true};
+                                  MessageIcon::question, true, {}};
         if (m_view.ShowMessage(question) != MessageAnswer::yes)
             return false;
     }
@@ -295,7 +295,7 @@ void JobDialogLogic::ShowCount(size_t nFiles)
 
 void JobDialogLogic::Tell(std::u16string_view text)
 {
-    m_view.ShowMessage({DisplayText(text), MessageButtons::ok, MessageIcon::exclamation, false});
+    m_view.ShowMessage({DisplayText(text), MessageButtons::ok, MessageIcon::exclamation, false, {}});
 }
 
 void JobDialogLogic::ReportIncompleteListing(std::u16string_view dir, const ScanOutcome& scan,
@@ -310,5 +310,5 @@ void JobDialogLogic::ReportIncompleteListing(std::u16string_view dir, const Scan
         return;
     }
     m_view.ShowMessage({DisplayText(IncompleteListingMessage(dir, scan.error)), MessageButtons::ok,
-                        MessageIcon::stop, false});
+                        MessageIcon::stop, false, {}});
 }
