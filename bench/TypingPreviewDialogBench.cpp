@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -249,7 +251,10 @@ void BM_PlainReaddirStatLstat(benchmark::State& state)
     PlainReaddirStatLstat(state, Directory(), "2012.05.01_14.03.09_");
 }
 
-// One session per repetition: a session is 1.5 s of typing, the figures are its own.
+// One session per repetition: a session is 1.5 s of typing, the figures are its own. Sessions
+// have no warm-up (main sets none for benchmarks without their own): it would repeat them
+// until their figures, a few milliseconds of stall each, add up to the warm-up time. Each
+// session begins with a list of its own, untimed. The floors are warmed up.
 BENCHMARK(BM_TypingLongestStall)
     ->Arg(kFiles)
     ->Iterations(1)
@@ -265,8 +270,16 @@ BENCHMARK(BM_TypingLongestBusy)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CorePreview)->Arg(kFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReaddirStatLstat)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorePreview)
+    ->Arg(kFiles)
+    ->MinTime(0.5)
+    ->MinWarmUpTime(0.2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStatLstat)
+    ->Arg(kFiles)
+    ->MinTime(0.5)
+    ->MinWarmUpTime(0.2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -280,8 +293,17 @@ int main(int argc, char** argv)
     OsLayer& os = SystemOsLayer();
     WriteProfileString(os, u"Allg", u"Verz", DecodeUtf8(Directory()));
     WriteProfileInt(os, u"Allg", u"MitDateiname", 1);
+    // No warm-up for the typing sessions unless the command line asks for one.
+    std::vector<char*> args(argv, argv + argc);
+    static char noWarmUp[] = "--benchmark_min_warmup_time=0";
+    if (std::none_of(args.begin() + 1, args.end(), [](const char* pArg) {
+            return std::string_view(pArg).starts_with("--benchmark_min_warmup_time");
+        }))
+        args.insert(args.begin() + 1, noWarmUp);
+    int nArgs = static_cast<int>(args.size());
+    args.push_back(nullptr);
     const int nResult =
-        RunBenchmarks(argc, argv,
+        RunBenchmarks(nArgs, args.data(),
                       {{"BM_TypingLongestStall", "BM_CorePreview", "longest stall / core preview",
                         "0.05 s", RatioTimes::realOnly},
                        {"BM_TypingLastKeyToFullList", "BM_CorePreview",
