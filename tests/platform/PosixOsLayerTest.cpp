@@ -624,7 +624,7 @@ TEST_F(PosixOsLayerTest, NamesThatLeaveTheDirectoryAreRefused)
 
     // Long names beyond ASCII, wherever their first such unit stands, reach their own file.
     for (const char* name : {"abcdefgh\xC3\xA4ijklmnop.jpg", "abcdefghijk\xC3\xA4.jpg",
-                             "\xC3\xA4bcdefghijklmnop", "abcdefghijklmnopq\xFF"}) {
+                             "\xC3\xA4" "bcdefghijklmnop", "abcdefghijklmnopq\xFF"}) {
         dir.AddFile(std::string("a/") + name, 1000);
         EXPECT_FALSE(os.SetModificationTime(handle, U(name), 7000).Failed()) << name;
         EXPECT_EQ(dir.ModTime(std::string("a/") + name), 7000) << name;
