@@ -20,6 +20,7 @@
 #include "qt/NeuListCtrl.h"
 #include "qt/QtJobDialogView.h"
 #include "qt/WandeltagDlg.h"
+#include "support/GatedListing.h"
 #include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 
@@ -29,40 +30,6 @@ class OpenDlg : public CWandeltagDlg {
 public:
     using CWandeltagDlg::CWandeltagDlg;
     using CWandeltagDlg::OnInitDialog;
-};
-
-// Holds every listing of the folder until released, and counts them.
-class GatedOs : public OsLayerWrapper {
-public:
-    GatedOs() : OsLayerWrapper(SystemOsLayer()) {}
-
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            ++m_nListings;
-            // Never for ever: a test that fails must not hang.
-            m_released.wait_for(lock, std::chrono::seconds(10), [this]() { return m_bOpen; });
-        }
-        return m_target.ListDirectory(dir, sink);
-    }
-    void Release()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_bOpen = true;
-        m_released.notify_all();
-    }
-    int Listings()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_nListings;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_bOpen = false;
-    int m_nListings = 0;
 };
 
 QStringList Column(const CNeuListCtrl* pList, int nColumn)

@@ -9,6 +9,7 @@
 
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
+#include "tests/support/GatedListing.h"
 #include "tests/win32/Win32DialogDriver.h"
 #include "win32/JobResource.h"
 #include "win32/WandeltagDlg.h"
@@ -19,40 +20,6 @@ namespace {
 
 constexpr int64_t kMayLocal = 1335880989;  // 2012-05-01 14:03:09
 constexpr int kFiles = 40;
-
-// Holds every listing of the folder until released, and counts them.
-class GatedOs : public OsLayerWrapper {
-public:
-    GatedOs() : OsLayerWrapper(SystemOsLayer()) {}
-
-    OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            ++m_nListings;
-            // Never for ever: a test that fails must not hang.
-            m_released.wait_for(lock, std::chrono::seconds(10), [this]() { return m_bOpen; });
-        }
-        return m_target.ListDirectory(dir, sink);
-    }
-    void Release()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_bOpen = true;
-        m_released.notify_all();
-    }
-    int Listings()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_nListings;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_bOpen = false;
-    int m_nListings = 0;
-};
 
 // Every state of the list a user could see: at each item count the control is given, the
 // fixed texts the new names end in (after the 19 characters of the date).
