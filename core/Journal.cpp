@@ -128,6 +128,26 @@ uint32_t NumberOfFileName(std::u16string_view name)
     return n;
 }
 
+// Whether the journal file ends with the end record of its run: the record is the file's
+// last bytes, its CRC matches, and the place it gives is where it stands. Journals written
+// before the end record carried its place, and cut-off runs, answer false.
+bool EndedByLastRecord(OsLayer& os, std::u16string_view path)
+{
+    constexpr size_t kContent = 1 + 8;
+    constexpr size_t kFramed = 8 + kContent;
+    std::string tail;
+    uint64_t nSize = 0;
+    if (os.ReadFileTail(path, kFramed, tail, nSize).Failed() || tail.size() != kFramed)
+        return false;
+    Reader frame(tail);
+    const uint32_t nLength = frame.U32();
+    const uint32_t nCrc = frame.U32();
+    const std::string_view content = std::string_view(tail).substr(8);
+    Reader in(content);
+    return nLength == kContent && nCrc == Crc32(content) && in.U8() == 'E' &&
+           static_cast<uint64_t>(in.I64()) == nSize - kFramed;
+}
+
 std::u16string FileNameOf(uint32_t nNumber)
 {
     std::u16string digits = DecimalText(nNumber);
@@ -338,7 +358,10 @@ void RunJournal::Finish()
     if (m_bFinished)
         return;
     if (m_file.IsOpen()) {
+        // The end record carries its own place in the file, so that the start of a front end
+        // can tell an ended run from its last bytes alone (EndedByLastRecord).
         m_record.assign(1, 'E');
+        PutI64(m_record, static_cast<int64_t>(m_file.nSize));
         Append();
         m_os.FlushFile(m_file);
         m_os.CloseAppendFile(m_file);
@@ -447,6 +470,10 @@ std::vector<JournalRun> JournalRunsToExamine(OsLayer& os, std::u16string_view fo
     std::vector<JournalRun> runs;
     for (uint32_t n : RunNumbers(os, folder)) {
         const std::u16string path = Join(os, folder, FileNameOf(n));
+        // An ended run has nothing to mend. Reading a run of 100,000 files to learn that took
+        // a tenth of the time of a 10,000-file set-date run started right after it.
+        if (EndedByLastRecord(os, path))
+            continue;
         // A run looked at before is read again only when its file was written after that: a
         // run that was still going on in another instance then.
         FileTimes journalTimes;

@@ -14,7 +14,8 @@
 //   'T' a modification time about to be written: name (text), old time, new time (8 bytes
 //       each, seconds since 1970 UTC; the old time INT64_MIN when it could not be read).
 //   'F' the operation of the record just before did not happen (it failed).
-//   'E' the run has ended.
+//   'E' the run has ended: where the record itself starts in the file (8 bytes), so that
+//       the file's last bytes alone tell an ended run (older journals have no place here).
 // A reader stops at the first record that is cut short or whose CRC does not match: after a
 // kill the end of the file may be torn (or zeros) and is ignored, never misread.
 //
@@ -129,7 +130,8 @@ std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder)
 
 // The runs of the journal folder that the start of a front end has not looked at yet (see
 // MarkJournalRunExamined), oldest first; a run whose file was written after it was marked (it
-// was still going on in another instance) is among them again.
+// was still going on in another instance) is among them again. A run whose file ends with its
+// end record is never among them: it was not cut off.
 std::vector<JournalRun> JournalRunsToExamine(OsLayer& os, std::u16string_view folder);
 // Marks the run as looked at, in a small file beside its journal file (which is never
 // rewritten: a run still going on in another instance keeps appending to it).

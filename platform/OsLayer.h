@@ -10,6 +10,7 @@
 // through the handle, and closes it at the end of the pass (ScopedDirectory does both).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -208,6 +209,20 @@ public:
     // invalidArgument for anything that is not a regular file (a FIFO would block) or is
     // larger than nMaxBytes.
     virtual OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) = 0;
+    // The last nBytes of a regular file (all of it when it is shorter), without reading the
+    // rest; nSize is the whole file's size. The same failures as ReadFile. A layer without a
+    // way of its own reads the whole file.
+    virtual OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
+                                 uint64_t& nSize)
+    {
+        std::string whole;
+        OsError error = ReadFile(path, whole, size_t{1} << 30);
+        if (error.Failed())
+            return error;
+        nSize = whole.size();
+        data = whole.substr(whole.size() - std::min(nBytes, whole.size()));
+        return {};
+    }
     // Replaces a file with the bytes atomically: a temporary file in the same directory,
     // flushed, then put in the old one's place. On failure the old file is left whole. A file
     // that may not be written (read-only) is left alone: accessDenied.

@@ -654,6 +654,43 @@ public:
         return {};
     }
 
+    OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
+                         uint64_t& nSize) override
+    {
+        std::string bytes;
+        if (!ToPath(path, bytes))
+            return MakeError(kInvalidName, path);
+        const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return MakeError(errno, path);
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            close(fd);
+            return MakeError(nError, path);
+        }
+        nSize = static_cast<uint64_t>(st.st_size);
+        const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(nBytes, nSize));
+        std::string result(nWanted, '\0');
+        size_t nDone = 0;
+        while (nDone < nWanted) {
+            const ssize_t n = pread(fd, result.data() + nDone, nWanted - nDone,
+                                    static_cast<off_t>(nSize - nWanted + nDone));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // Shorter than fstat said: the file was cut meanwhile.
+                const int nError = n < 0 ? errno : EINVAL;
+                close(fd);
+                return MakeError(nError, path);
+            }
+            nDone += static_cast<size_t>(n);
+        }
+        close(fd);
+        data = std::move(result);
+        return {};
+    }
+
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {
         std::string target;

@@ -776,6 +776,43 @@ public:
         return {};
     }
 
+    OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
+                         uint64_t& nSize) override
+    {
+        const std::u16string native = LongPath(path);
+        if (native.empty())
+            return LastError(std::u16string(path));
+        ScopedHandle h(CreateFileW(W(native), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!h.Valid())
+            return LastError(std::u16string(path));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(h.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.Get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return MakeError(ERROR_INVALID_PARAMETER, std::u16string(path));
+        nSize = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(nBytes, nSize));
+        LARGE_INTEGER start;
+        start.QuadPart = static_cast<LONGLONG>(nSize - nWanted);
+        if (!SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN))
+            return LastError(std::u16string(path));
+        std::string result(nWanted, '\0');
+        size_t nDone = 0;
+        while (nDone < nWanted) {
+            DWORD nRead = 0;
+            if (!::ReadFile(h.Get(), result.data() + nDone, static_cast<DWORD>(nWanted - nDone),
+                            &nRead, nullptr))
+                return LastError(std::u16string(path));
+            // Shorter than its size said: the file was cut meanwhile.
+            if (nRead == 0)
+                return MakeError(ERROR_INVALID_PARAMETER, std::u16string(path));
+            nDone += nRead;
+        }
+        data = std::move(result);
+        return {};
+    }
+
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {
         const std::u16string target = LongPath(path);

@@ -340,7 +340,7 @@ void CutOffEnd(const Folders& folders)
     ASSERT_EQ(runs.size(), 1u);
     const fs::path path = fs::path(
         std::u8string(reinterpret_cast<const char8_t*>(EncodeUtf8(runs[0].strFile).c_str())));
-    fs::resize_file(path, fs::file_size(path) - 9);  // length, CRC, 'E'
+    fs::resize_file(path, fs::file_size(path) - 17);  // length, CRC, 'E', its place
     ASSERT_FALSE(folders.Runs()[0].bEnded);
 }
 
@@ -396,7 +396,8 @@ TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
             CutOffEnd(folders);
 
         const RecoveryResult result = RecoverCutOffRuns(os, folders.JournalDir());
-        EXPECT_EQ(result.nRunsExamined, 1u);
+        // An ended run is known by its last record and not read at all.
+        EXPECT_EQ(result.nRunsExamined, c.bEnded ? 0u : 1u);
         EXPECT_EQ(result.nNamesRemoved, c.nRemoved);
         EXPECT_EQ(folders.Contents(), c.after);
 
@@ -410,6 +411,34 @@ TEST(Journal, StartFinishesARenameCutOffBetweenLinkAndUnlink)
         EXPECT_EQ(again.nNamesRemoved, 0u);
         EXPECT_EQ(folders.Contents(), before);
     }
+}
+
+// The end record as journals had it before it carried its place: such a run is read once at
+// a start, found ended and marked, and not read again.
+TEST(Journal, RunEndedWithoutThePlaceOfItsEndIsExaminedOnce)
+{
+    Folders folders;
+    folders.AddFile("old", "photo");
+    OsLayer& os = SystemOsLayer();
+    {
+        RunJournal journal(os, folders.JournalDir(), JournalJob::rename, folders.Dir());
+        ScopedDirectory dir(os, folders.Dir());
+        JournalledRename(journal, dir, u"old", u"new");
+    }
+    const fs::path path = fs::path(std::u8string(
+        reinterpret_cast<const char8_t*>(EncodeUtf8(folders.Runs()[0].strFile).c_str())));
+    fs::resize_file(path, fs::file_size(path) - 17);
+    const std::string oldEnd{"\x01\x00\x00\x00", 4};
+    const uint32_t nCrc = Crc32("E");
+    std::string frame = oldEnd;
+    for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((nCrc >> (8 * i)) & 0xFF));
+    frame.push_back('E');
+    std::ofstream(path, std::ios::binary | std::ios::app) << frame;
+    ASSERT_TRUE(folders.Runs()[0].bEnded);
+
+    EXPECT_EQ(RecoverCutOffRuns(os, folders.JournalDir()).nRunsExamined, 1u);
+    EXPECT_EQ(RecoverCutOffRuns(os, folders.JournalDir()).nRunsExamined, 0u);
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{{"new", "photo"}}));
 }
 
 // A run whose folder is out of reach at a start (a share, a stick) is mended at a later start
@@ -628,7 +657,7 @@ TEST(Journal, TornOrDamagedEndIsIgnored)
 
     // A flipped byte in the third record, and zeros after the end, as a kill leaves them.
     std::string damaged = bytes;
-    damaged[damaged.size() - 14] ^= 0x40;
+    damaged[damaged.size() - 22] ^= 0x40;
     damaged.append(4096, '\0');
     std::ofstream(torn, std::ios::binary | std::ios::trunc) << damaged;
     JournalRun run;
