@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -38,6 +42,20 @@ std::u16string DecodeUtf8(std::string_view bytes)
     char16_t* d = out.data();
     size_t i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at once, widened to units: names are mostly ASCII, and this
+        // loop is most of what listing a folder costs beyond the system's own calls.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(bytes16) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes16, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes16, zero));
+            d += 16;
+            i += 16;
+        }
+#endif
         while (i + 8 <= n && AsciiBlock(p + i)) {
             for (int k = 0; k < 8; ++k) d[k] = p[i + k];
             d += 8;

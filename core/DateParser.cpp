@@ -28,7 +28,7 @@ uint32_t FixedNumber(const char16_t* p, size_t n)
 
 }  // namespace
 
-bool ParseDateFromName(std::u16string_view name, CDateValue& value)
+bool ParseDateFromName(std::u16string_view name, CDateValue& value, SYSTEMTIME* pParts)
 {
     const char16_t* const p = name.data();
     const size_t nLength = name.size();
@@ -75,8 +75,15 @@ bool ParseDateFromName(std::u16string_view name, CDateValue& value)
     st.wHour = static_cast<uint16_t>(fields[3]);
     st.wMinute = static_cast<uint16_t>(fields[4]);
     st.wSecond = static_cast<uint16_t>(fields[5]);
-    if (value.FromSystemTime(st))
+    if (value.FromSystemTime(st)) {
+        // A valid value is exactly the parts it was made of (FromSystemTime).
+        if (pParts) {
+            st.wDayOfWeek = 0;
+            st.wMilliseconds = 0;
+            *pParts = st;
+        }
         return true;
+    }
     value.SetStatus(CDateValue::invalid);
     return false;
 }

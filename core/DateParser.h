@@ -19,4 +19,6 @@
 // name a real date and time in the years 100 to 9999. Returns false otherwise, and then
 // value is either left exactly as passed in (fewer than six numbers) or has status invalid
 // (six numbers that name no date and time). The caller passes day number 0, valid.
-bool ParseDateFromName(std::u16string_view name, CDateValue& value);
+// With pParts, a date read gives its parts there too (wDayOfWeek and wMilliseconds 0): the
+// parts value.ToSystemTime gives back, without splitting the value again.
+bool ParseDateFromName(std::u16string_view name, CDateValue& value, SYSTEMTIME* pParts = nullptr);

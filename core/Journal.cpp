@@ -41,35 +41,49 @@ constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrcTables()
 }
 constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = MakeCrcTables();
 
-// Numbers go in as one append each: byte by byte they took a fifth of what the journal
-// costs per file in a set-date run.
+// The little-endian fields, written at p; each returns the place after its field.
+char* PutU32At(char* p, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return p + 4;
+}
+char* PutU64At(char* p, uint64_t n)
+{
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return p + 8;
+}
+char* PutUnitsAt(char* p, std::u16string_view text)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, text.data(), 2 * text.size());
+        return p + 2 * text.size();
+    } else {
+        for (char16_t c : text) {
+            *p++ = static_cast<char>(c & 0xFF);
+            *p++ = static_cast<char>(c >> 8);
+        }
+        return p;
+    }
+}
+
+// The same fields appended: numbers as one append each (byte by byte they took a fifth of
+// what the journal cost per file in a set-date run).
 void PutU32(std::string& out, uint32_t n)
 {
     char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    out.append(bytes, sizeof bytes);
+    out.append(bytes, PutU32At(bytes, n));
 }
 void PutI64(std::string& out, int64_t n)
 {
-    const uint64_t u = static_cast<uint64_t>(n);
     char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    out.append(bytes, sizeof bytes);
+    out.append(bytes, PutU64At(bytes, static_cast<uint64_t>(n)));
 }
 void PutText(std::string& out, std::u16string_view text)
 {
     PutU32(out, static_cast<uint32_t>(text.size()));
     const size_t nStart = out.size();
     out.resize(nStart + 2 * text.size());
-    char* pOut = out.data() + nStart;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(pOut, text.data(), 2 * text.size());
-    } else {
-        for (char16_t c : text) {
-            *pOut++ = static_cast<char>(c & 0xFF);
-            *pOut++ = static_cast<char>(c >> 8);
-        }
-    }
+    PutUnitsAt(out.data() + nStart, text);
 }
 
 // Reads the fields of one record's content; any read past its end makes it invalid.
@@ -322,27 +336,46 @@ bool RunJournal::Append()
     return !m_error.Failed();
 }
 
+bool RunJournal::AppendFramed(size_t nContent)
+{
+    if (m_bFinished || m_error.Failed())
+        return false;
+    char* const p = m_framed.data();
+    const uint32_t nLength = static_cast<uint32_t>(nContent);
+    const uint32_t nCrc = Crc32(std::string_view(p + 8, nContent));
+    PutU32At(PutU32At(p, nLength), nCrc);
+    m_error = m_os.AppendToFile(m_file, std::string_view(p, 8 + nContent));
+    return !m_error.Failed();
+}
+
 bool RunJournal::BeforeRename(std::u16string_view oldName, std::u16string_view newName)
 {
     if (!m_file.IsOpen() && (m_bFinished || m_error.Failed() || !Start()))
         return false;
-    m_record.clear();
-    m_record.push_back('R');
-    PutText(m_record, oldName);
-    PutText(m_record, newName);
-    return Append();
+    const size_t nContent = 1 + 4 + 2 * oldName.size() + 4 + 2 * newName.size();
+    m_framed.resize(8 + nContent);
+    char* p = m_framed.data() + 8;
+    *p++ = 'R';
+    p = PutUnitsAt(PutU32At(p, static_cast<uint32_t>(oldName.size())), oldName);
+    PutUnitsAt(PutU32At(p, static_cast<uint32_t>(newName.size())), newName);
+    return AppendFramed(nContent);
 }
 
 bool RunJournal::BeforeSetTime(std::u16string_view name, int64_t nOldSeconds, int64_t nNewSeconds)
 {
     if (!m_file.IsOpen() && (m_bFinished || m_error.Failed() || !Start()))
         return false;
-    m_record.clear();
-    m_record.push_back('T');
-    PutText(m_record, name);
-    PutI64(m_record, nOldSeconds);
-    PutI64(m_record, nNewSeconds);
-    return Append();
+    // One record per file, so it is written in place behind room for its length and CRC:
+    // built field by field and then copied into its frame, it had cost about a fifth of a
+    // set-date run's own instructions.
+    const size_t nContent = 1 + 4 + 2 * name.size() + 8 + 8;
+    m_framed.resize(8 + nContent);
+    char* p = m_framed.data() + 8;
+    *p++ = 'T';
+    p = PutUnitsAt(PutU32At(p, static_cast<uint32_t>(name.size())), name);
+    p = PutU64At(p, static_cast<uint64_t>(nOldSeconds));
+    PutU64At(p, static_cast<uint64_t>(nNewSeconds));
+    return AppendFramed(nContent);
 }
 
 void RunJournal::Failed()

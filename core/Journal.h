@@ -75,6 +75,9 @@ public:
 private:
     bool Start();
     bool Append();
+    // Appends the record whose nContent bytes stand in m_framed behind 8 free bytes, which
+    // get its length and CRC.
+    bool AppendFramed(size_t nContent);
 
     OsLayer& m_os;
     std::u16string m_strFolder;

@@ -114,10 +114,11 @@ std::u16string SetDateStatusText(SetDateStatus status, std::u16string_view strRe
     return text;
 }
 
-bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value)
+bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value,
+                  SYSTEMTIME* pParts)
 {
     value = CDateValue(0.0, CDateValue::valid);
-    const bool bOk = ParseDateFromName(name, value);
+    const bool bOk = ParseDateFromName(name, value, nKorrekturzeit == 0 ? pParts : nullptr);
     if (bOk)
         value = value.Shifted(nKorrekturzeit);
     return bOk;
@@ -154,7 +155,10 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         if (!sink.GoOn(i, record))
             break;
         CDateValue value;
-        const bool bDate = DateFromName(record.m_strName, nKorrekturzeit, value);
+        // Without a correction the parts the name gave are the date to write; splitting the
+        // value again cost more than reading the name.
+        SYSTEMTIME st;
+        const bool bDate = DateFromName(record.m_strName, nKorrekturzeit, value, &st);
         if (bPreview) {
             strDate.clear();
             value.FormatTo(kDisplayDateFormat, strDate);
@@ -216,8 +220,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
 
         // A correction can move a date out of the years 100 to 9999; such a date has no
         // calendar parts, so there is nothing to write.
-        SYSTEMTIME st;
-        if (!value.ToSystemTime(st)) {
+        if (nKorrekturzeit != 0 && !value.ToSystemTime(st)) {
             countError(kReasonOutOfRange);
             continue;
         }

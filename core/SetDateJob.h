@@ -99,7 +99,10 @@ struct SetDateResult {
 
 // The preview's view of one name: parses it into a value that starts at day number 0,
 // valid, and shifts it when the parse succeeded. Returns whether the name gave a date.
-bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value);
+// Without a correction, pParts (when given) gets the date's parts as value.ToSystemTime
+// would give them; with one it is left alone.
+bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& value,
+                  SYSTEMTIME* pParts = nullptr);
 
 // Opens dir (the directory text as entered) for the one pass, scans it (how the listing went
 // is in the result's scan; a listing that fails part way leaves the records listed before

@@ -219,6 +219,23 @@ std::string& SecondNameBuffer()
     return buffer;
 }
 
+// The bytes of a name (ToName), kept for the next call on the same name in this thread: the
+// set-date job reads a file's status and then writes its time, and the second conversion was
+// a twentieth of that run's own instructions. Null when ToName refuses the name.
+const char* RememberedName(std::u16string_view name)
+{
+    thread_local std::u16string lastName;
+    thread_local std::string lastBytes;
+    thread_local bool bLastOk = false;
+    // Compared as bytes: char_traits<char16_t> compares unit by unit.
+    if (!name.empty() && name.size() == lastName.size() &&
+        std::memcmp(name.data(), lastName.data(), 2 * name.size()) == 0)
+        return bLastOk ? lastBytes.c_str() : nullptr;
+    lastName.assign(name);
+    bLastOk = ToName(name, lastBytes);
+    return bLastOk ? lastBytes.c_str() : nullptr;
+}
+
 OsErrorKind KindOf(int nCode)
 {
     switch (nCode) {
@@ -428,11 +445,10 @@ public:
         entry.bNameOnly = false;
         entry.bTimeValid = false;
         entry.bReadOnly = false;
-        std::string& bytes = NameBuffer();
         int nError = kInvalidName;
         struct stat st;
-        if (ToName(name, bytes)) {
-            if (fstatat(Fd(dir), bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const char* pName = RememberedName(name)) {
+            if (fstatat(Fd(dir), pName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.bLink = S_ISLNK(st.st_mode);
                 entry.bDirectory = S_ISDIR(st.st_mode);
                 FillStatus(st, entry);
@@ -515,10 +531,10 @@ public:
         // symbolic link is never followed: its own time changes, never that of a file it
         // points to, which may lie anywhere (the job refuses links before; this holds also
         // for one put in a file's place since the listing).
-        std::string& bytes = NameBuffer();
-        if (!ToName(name, bytes))
+        const char* pName = RememberedName(name);
+        if (!pName)
             return MakeNameError(kInvalidName, dir, name);
-        if (utimensat(Fd(dir), bytes.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        if (utimensat(Fd(dir), pName, times, AT_SYMLINK_NOFOLLOW) != 0)
             return MakeNameError(errno, dir, name);
         return {};
     }

@@ -1,6 +1,8 @@
 // The file-name date parser: one table of names and what they read as.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/DateParser.h"
@@ -96,16 +98,30 @@ const ParseCase kCases[] = {
 
 class DateParserTest : public testing::TestWithParam<ParseCase> {};
 
+// The parts a parse hands out are those the value splits into.
+void ExpectPartsOfValue(const SYSTEMTIME& parts, const CDateValue& value)
+{
+    SYSTEMTIME split;
+    ASSERT_TRUE(value.ToSystemTime(split));
+    const uint16_t got[] = {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute,
+                            parts.wSecond, parts.wMilliseconds};
+    const uint16_t want[] = {split.wYear, split.wMonth, split.wDay, split.wHour, split.wMinute,
+                             split.wSecond, split.wMilliseconds};
+    EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
+}
+
 TEST_P(DateParserTest, ReadsName)
 {
     const ParseCase& c = GetParam();
     CDateValue value = kSentinel;
-    const bool bOk = ParseDateFromName(c.pName, value);
+    SYSTEMTIME parts;
+    const bool bOk = ParseDateFromName(c.pName, value, &parts);
     switch (c.expect) {
         case Expect::ok:
             EXPECT_TRUE(bOk);
             EXPECT_TRUE(value.IsValid());
             EXPECT_EQ(EncodeUtf8(value.Format(kDisplayDateFormat)), EncodeUtf8(c.pDate));
+            ExpectPartsOfValue(parts, value);
             break;
         case Expect::unchanged:
             EXPECT_FALSE(bOk);
@@ -138,7 +154,9 @@ TEST(DateParserYears, EveryYearFrom100To9999)
                                         strYear + u"0228235958.jpg"};
         for (const std::u16string& name : names) {
             CDateValue value;
-            ASSERT_TRUE(ParseDateFromName(name, value)) << EncodeUtf8(name);
+            SYSTEMTIME parts;
+            ASSERT_TRUE(ParseDateFromName(name, value, &parts)) << EncodeUtf8(name);
+            ExpectPartsOfValue(parts, value);
             ASSERT_EQ(value.Year(), year) << EncodeUtf8(name);
             ASSERT_EQ(value.Month(), 2) << EncodeUtf8(name);
             ASSERT_EQ(value.Day(), 28) << EncodeUtf8(name);
