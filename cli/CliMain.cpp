@@ -290,8 +290,8 @@ int RunUndo(OsLayer& os, const CliOptions& options)
     const std::u16string folder = JournalFolder(os);
     if (folder.empty())
         return UsageError("Kein Ort für das Journal (HOME, XDG_CONFIG_HOME oder APPDATA).");
-    const std::vector<JournalRun> runs = ListJournalRuns(os, folder);
     if (options.bList) {
+        const std::vector<JournalRun> runs = ListJournalRuns(os, folder);
         // Oldest first, so the run undo takes without a number is the last line.
         LineWriter line(bNamesAreBytes);
         for (const JournalRun& run : runs) {
@@ -304,19 +304,13 @@ int RunUndo(OsLayer& os, const CliOptions& options)
         }
         return kExitDone;
     }
-    if (runs.empty() && options.nRun == 0)
+    const std::optional<JournalRun> run = FindJournalRun(os, folder, options.nRun);
+    if (!run && options.nRun == 0)
         return UsageError("Das Journal verzeichnet keinen Lauf.");
-    const JournalRun* pRun = runs.empty() ? nullptr : &runs.back();
-    if (options.nRun != 0) {
-        pRun = nullptr;
-        for (const JournalRun& run : runs) {
-            if (run.nNumber == options.nRun)
-                pRun = &run;
-        }
-        if (!pRun)
-            return UsageError("Den Lauf " + std::to_string(options.nRun) +
-                              " verzeichnet das Journal nicht (wandeltag-cli undo --list).");
-    }
+    if (!run)
+        return UsageError("Den Lauf " + std::to_string(options.nRun) +
+                          " verzeichnet das Journal nicht (wandeltag-cli undo --list).");
+    const JournalRun* pRun = &*run;
 
     UndoOutput output(bNamesAreBytes);
     std::unique_ptr<RunJournal> journal;

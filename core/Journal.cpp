@@ -498,6 +498,22 @@ std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder)
     return runs;
 }
 
+std::optional<JournalRun> FindJournalRun(OsLayer& os, std::u16string_view folder, uint32_t nNumber)
+{
+    // Newest first: with twenty runs of 100,000 files, reading them all took a second.
+    const std::vector<uint32_t> numbers = RunNumbers(os, folder);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+        if (nNumber != 0 && *it != nNumber)
+            continue;
+        JournalRun run;
+        if (!ReadJournal(os, Join(os, folder, FileNameOf(*it)), run).Failed())
+            return run;
+        if (nNumber != 0)
+            break;
+    }
+    return std::nullopt;
+}
+
 std::vector<JournalRun> JournalRunsToExamine(OsLayer& os, std::u16string_view folder)
 {
     std::vector<JournalRun> runs;

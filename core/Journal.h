@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,10 @@ std::u16string RunTimeText(OsLayer& os, int64_t nUtcSeconds);
 OsError ReadJournal(OsLayer& os, std::u16string_view path, JournalRun& run);
 // The runs of the journal folder that can be read, oldest first.
 std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder);
+// One run of the journal folder: the one numbered nNumber, or with 0 the last one that can be
+// read; reads no other run's file. Empty when there is no such run.
+std::optional<JournalRun> FindJournalRun(OsLayer& os, std::u16string_view folder,
+                                         uint32_t nNumber = 0);
 
 // The runs of the journal folder that the start of a front end has not looked at yet (see
 // MarkJournalRunExamined), oldest first; a run whose file was written after it was marked (it

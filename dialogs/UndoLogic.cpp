@@ -1,6 +1,7 @@
 // Undo from the dialogs: the report and the question.
 #include "dialogs/UndoLogic.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,10 +69,10 @@ std::u16string UndoQuestion(OsLayer& os, const JournalRun& run)
 
 void OfferUndoOfLastRun(OsLayer& os, const std::function<MessageAnswer(const JobMessage&)>& show)
 {
-    std::vector<JournalRun> runs;
+    std::optional<JournalRun> last;
     if (const std::u16string folder = JournalFolder(os); !folder.empty())
-        runs = ListJournalRuns(os, folder);
-    if (runs.empty()) {
+        last = FindJournalRun(os, folder);
+    if (!last) {
         show({std::u16string(kNoRunToUndo),
               MessageButtons::ok,
               MessageIcon::exclamation,
@@ -79,14 +80,14 @@ void OfferUndoOfLastRun(OsLayer& os, const std::function<MessageAnswer(const Job
               {}});
         return;
     }
-    const JobMessage question{DisplayText(UndoQuestion(os, runs.back())),
+    const JobMessage question{DisplayText(UndoQuestion(os, *last)),
                               MessageButtons::yesNo,
                               MessageIcon::question,
                               true,
                               {}};
     if (show(question) != MessageAnswer::yes)
         return;
-    show({DisplayText(UndoAndReport(os, runs.back())),
+    show({DisplayText(UndoAndReport(os, *last)),
           MessageButtons::ok,
           MessageIcon::exclamation,
           false,

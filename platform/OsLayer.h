@@ -341,6 +341,11 @@ public:
     {
         return m_target.ReadFile(path, data, nMaxBytes);
     }
+    OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
+                         uint64_t& nSize) override
+    {
+        return m_target.ReadFileTail(path, nBytes, data, nSize);
+    }
     OsError WriteFileAtomic(std::u16string_view path, std::string_view data) override
     {
         return m_target.WriteFileAtomic(path, data);

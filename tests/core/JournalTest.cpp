@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -664,6 +665,47 @@ TEST(Journal, TornOrDamagedEndIsIgnored)
     ASSERT_FALSE(ReadJournal(os, DecodeUtf8(Utf8(torn)), run).Failed());
     EXPECT_EQ(run.entries.size(), 2u);
     EXPECT_FALSE(run.bEnded);
+}
+
+// Finding one run reads that run's file only, newest first, and passes over an unreadable
+// newest file.
+TEST(Journal, FindsOneRunWithoutReadingTheOthers)
+{
+    class CountingReads : public OsLayerWrapper {
+    public:
+        using OsLayerWrapper::OsLayerWrapper;
+        OsError ReadFile(std::u16string_view path, std::string& data, size_t nMax) override
+        {
+            ++nReads;
+            return OsLayerWrapper::ReadFile(path, data, nMax);
+        }
+        int nReads = 0;
+    };
+    Folders folders;
+    for (const char16_t* pName : {u"eins", u"zwei", u"drei"}) {
+        RunJournal journal(SystemOsLayer(), folders.JournalDir(), JournalJob::setDate, u"/d");
+        ASSERT_TRUE(journal.BeforeSetTime(pName, 1, 2));
+    }
+    CountingReads os(SystemOsLayer());
+    std::optional<JournalRun> run = FindJournalRun(os, folders.JournalDir());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->entries.at(0).strName, u"drei");
+    EXPECT_EQ(os.nReads, 1);
+
+    run = FindJournalRun(os, folders.JournalDir(), run->nNumber - 2);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->entries.at(0).strName, u"eins");
+    EXPECT_FALSE(FindJournalRun(os, folders.JournalDir(), run->nNumber + 7));
+
+    // The newest file is no journal: the one before it is the last run.
+    const std::vector<JournalRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    std::ofstream(fs::path(EncodeUtf8(runs.back().strFile)), std::ios::trunc) << "kein Journal";
+    os.nReads = 0;
+    run = FindJournalRun(os, folders.JournalDir());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->entries.at(0).strName, u"zwei");
+    EXPECT_EQ(os.nReads, 2);
 }
 
 TEST(Journal, KeepsTheLastTwentyRunsAndARunThatChangesNothingLeavesNone)
