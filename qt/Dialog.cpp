@@ -6,5 +6,12 @@ CDialog::CDialog(QWidget* pParent) : QDialog(pParent) {}
 int CDialog::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    const int nResult = exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    // The window it was opened from takes the keyboard again; some window managers leave the
+    // focus nowhere when a dialog closes right after a message box of its own.
+    if (QWidget* pOwner = parentWidget()) {
+        pOwner->raise();
+        pOwner->activateWindow();
+    }
+    return nResult;
 }

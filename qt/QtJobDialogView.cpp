@@ -1,6 +1,7 @@
 // The Qt job dialogs' controls for the dialog logic.
 #include "qt/QtJobDialogView.h"
 
+#include <algorithm>
 #include <climits>
 
 #ifdef Q_OS_LINUX
@@ -169,6 +170,10 @@ bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_v
     if (!m_pProgress) {
         m_pProgress = new QProgressDialog(m_pOwner);
         m_pProgress->setWindowTitle(m_pOwner->windowTitle());
+        // Wide enough for the whole title beside the window manager's buttons: at the
+        // dialog's own small width it was cut to "Datei… bilden".
+        m_pProgress->setMinimumWidth(std::max(
+            420, m_pProgress->fontMetrics().horizontalAdvance(m_pOwner->windowTitle()) + 160));
         m_pProgress->setCancelButtonText(QStringLiteral("Abbrechen"));
         m_pProgress->setWindowModality(Qt::WindowModal);
         m_pProgress->setAutoReset(false);
@@ -176,6 +181,9 @@ bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_v
         m_pProgress->setMinimumDuration(0);
         m_pProgress->setRange(0, static_cast<int>(std::min<size_t>(nAll, INT_MAX)));
         m_pProgress->show();
+        // Over the middle of the job dialog, like its message boxes: the wider window was
+        // otherwise left at the screen's corner.
+        m_pProgress->move(m_pOwner->geometry().center() - m_pProgress->rect().center());
         m_nProgressShownMs = -1;
     }
     // Brought up to date a few dozen times a second, however fast the files go by; the
