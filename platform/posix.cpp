@@ -359,6 +359,26 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// Opens a regular file for reading, with its status; 0 or the error number (a directory, a
+// FIFO or a device is refused without blocking).
+int OpenRegularFile(std::u16string_view path, int& fd, struct stat& st)
+{
+    std::string bytes;
+    if (!ToPath(path, bytes))
+        return kInvalidName;
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        fd = -1;
+        return nError;
+    }
+    return 0;
+}
+
 // Maps the next window of an append file, one that holds at least nNeeded bytes from its end.
 // Returns 0 or the error number.
 int MoveWindow(AppendFile& file, size_t nNeeded)
@@ -627,20 +647,11 @@ public:
 
     OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
     {
-        std::string bytes;
-        if (!ToPath(path, bytes))
-            return MakeError(kInvalidName, path);
-        // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-        const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return MakeError(errno, path);
-        std::string result;
+        int fd = -1;
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            close(fd);
+        if (const int nError = OpenRegularFile(path, fd, st); nError != 0)
             return MakeError(nError, path);
-        }
+        std::string result;
         if (static_cast<uint64_t>(st.st_size) > nMaxBytes) {
             close(fd);
             return MakeError(EFBIG, path);
@@ -673,18 +684,10 @@ public:
     OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
                          uint64_t& nSize) override
     {
-        std::string bytes;
-        if (!ToPath(path, bytes))
-            return MakeError(kInvalidName, path);
-        const int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return MakeError(errno, path);
+        int fd = -1;
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int nError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            close(fd);
+        if (const int nError = OpenRegularFile(path, fd, st); nError != 0)
             return MakeError(nError, path);
-        }
         nSize = static_cast<uint64_t>(st.st_size);
         const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(nBytes, nSize));
         std::string result(nWanted, '\0');

@@ -355,11 +355,13 @@ std::u16string Join(std::u16string_view dir, std::u16string_view name)
 // Closes a handle when the scope ends.
 class ScopedHandle {
 public:
-    explicit ScopedHandle(HANDLE h) : m_h(h) {}
-    ~ScopedHandle()
+    explicit ScopedHandle(HANDLE h = nullptr) : m_h(h) {}
+    ~ScopedHandle() { Reset(nullptr); }
+    void Reset(HANDLE h)
     {
         if (Valid())
             CloseHandle(m_h);
+        m_h = h;
     }
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
@@ -736,7 +738,8 @@ public:
         return {};
     }
 
-    OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
+    // Opens a file on a disk for reading, with its size.
+    OsError OpenDiskFile(std::u16string_view path, ScopedHandle& h, uint64_t& nSize)
     {
         const std::u16string native = LongPath(path);
         if (native.empty())
@@ -744,9 +747,9 @@ public:
         // Shared for everything, so a settings file another instance is replacing can still
         // be read. FILE_FLAG_BACKUP_SEMANTICS: a folder opens too and is refused below with
         // the right error instead of "access denied".
-        ScopedHandle h(CreateFileW(W(native), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        h.Reset(CreateFileW(W(native), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!h.Valid())
             return LastError(std::u16string(path));
         // Only a file on a disk: a folder, a device ("CON") or a pipe is refused.
@@ -754,8 +757,16 @@ public:
         if (GetFileType(h.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.Get(), &info) ||
             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return MakeError(ERROR_INVALID_PARAMETER, std::u16string(path));
-        const uint64_t nSize =
-            (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        nSize = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        return {};
+    }
+
+    OsError ReadFile(std::u16string_view path, std::string& data, size_t nMaxBytes) override
+    {
+        ScopedHandle h;
+        uint64_t nSize = 0;
+        if (OsError error = OpenDiskFile(path, h, nSize); error.Failed())
+            return error;
         if (nSize > nMaxBytes)
             return MakeError(ERROR_FILE_TOO_LARGE, std::u16string(path));
         std::string result;
@@ -779,19 +790,9 @@ public:
     OsError ReadFileTail(std::u16string_view path, size_t nBytes, std::string& data,
                          uint64_t& nSize) override
     {
-        const std::u16string native = LongPath(path);
-        if (native.empty())
-            return LastError(std::u16string(path));
-        ScopedHandle h(CreateFileW(W(native), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!h.Valid())
-            return LastError(std::u16string(path));
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileType(h.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.Get(), &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            return MakeError(ERROR_INVALID_PARAMETER, std::u16string(path));
-        nSize = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        ScopedHandle h;
+        if (OsError error = OpenDiskFile(path, h, nSize); error.Failed())
+            return error;
         const size_t nWanted = static_cast<size_t>(std::min<uint64_t>(nBytes, nSize));
         LARGE_INTEGER start;
         start.QuadPart = static_cast<LONGLONG>(nSize - nWanted);
