@@ -170,10 +170,12 @@ public:
     std::optional<Candidate> FindFree(const std::u16string& target, std::u16string_view ext,
                                       std::u16string_view ownName)
     {
-        if (target == ownName || !IsTaken(target))
+        if (target == ownName)
             return Candidate{&target, 0, 0};
-        // A taken name is in the table.
-        Entry& entry = m_names.find(std::u16string_view(target))->second;
+        const auto it = m_names.find(std::u16string_view(target));
+        if (it == m_names.end() || !it->second.bTaken)
+            return Candidate{&target, 0, 0};
+        Entry& entry = it->second;
         // A target's variants differ with the extension they keep (none, or its last dot's),
         // so each of the two has a chain of its own.
         if (entry.GetChain(ext.empty()) == 0) {
@@ -206,7 +208,7 @@ public:
     // The candidate's name is in use from now on (renamed to, or found taken by a rename).
     void Take(const Candidate& candidate)
     {
-        SetTaken(*candidate.pName, true);
+        AddTaken(*candidate.pName);
         if (candidate.nCounter == 0)
             return;
         Chain& chain = m_chains[candidate.nChain];
@@ -217,7 +219,8 @@ public:
     // A file has been renamed away from the name, which AddExisting has added.
     void Free(std::u16string_view name)
     {
-        SetTaken(name, false);
+        if (const auto it = m_names.find(name); it != m_names.end())
+            it->second.bTaken = false;
         // If the name is a counter variant of some target, that target's search must see the
         // gap. With the counter right before the kept extension, "S.k.E" is variant k of
         // target "S.E" (extension ".E") and "T.k" variant k of "T" (no extension); a name may
@@ -281,24 +284,18 @@ private:
         return it != m_names.end() && it->second.bTaken;
     }
 
-    static Entry MakeEntry(bool bTaken)
+    // A name new to the table gets a text of this object's own, copied before the one
+    // lookup that inserts it. A name the table has already (one taken again after it was
+    // freed) leaves its copy unused, which only a name freed and taken again in one pass does.
+    void AddTaken(std::u16string_view name)
     {
-        Entry entry;
-        entry.bTaken = bTaken ? 1 : 0;
-        return entry;
-    }
-
-    // A name new to the table gets a text of this object's own.
-    void SetTaken(std::u16string_view name, bool bTaken)
-    {
-        if (const auto it = m_names.find(name); it != m_names.end()) {
-            it->second.bTaken = bTaken;
-            return;
-        }
         auto* pText = static_cast<char16_t*>(
             m_texts.allocate(name.size() * sizeof(char16_t), alignof(char16_t)));
         std::copy(name.begin(), name.end(), pText);
-        m_names.emplace(std::u16string_view(pText, name.size()), MakeEntry(bTaken));
+        const auto [it, bInserted] =
+            m_names.try_emplace(std::u16string_view(pText, name.size()), Entry{});
+        if (!bInserted)
+            it->second.bTaken = 1;
     }
 
     OsLayer& m_os;
