@@ -225,6 +225,10 @@ public:
         // gap. With the counter right before the kept extension, "S.k.E" is variant k of
         // target "S.E" (extension ".E") and "T.k" variant k of "T" (no extension); a name may
         // be read both ways, and each reading has its own chain.
+        // Without any chain there is no gap to mark: a chain started later tests every
+        // counter from 1 and finds this name free in the table.
+        if (m_chains.empty())
+            return;
         // The name holds no separator, so it is split at its dots alone.
         const size_t nLastDot = name.rfind(u'.');
         if (nLastDot == std::u16string_view::npos)
