@@ -163,6 +163,7 @@ public:
         const std::u16string* pName = nullptr;
         uint64_t nCounter = 0;  // 0: the target itself
         size_t nChain = 0;      // the target's counters when nCounter > 0
+        bool bOwn = false;      // the file's own name, which the table holds as taken
     };
     // The counter goes before ext, the file's old extension, which the target ends in. A name
     // equal to ownName, the file's current name, is free for it: a file that already carries
@@ -171,7 +172,7 @@ public:
                                       std::u16string_view ownName)
     {
         if (target == ownName)
-            return Candidate{&target, 0, 0};
+            return Candidate{&target, 0, 0, true};
         const auto it = m_names.find(std::u16string_view(target));
         if (it == m_names.end() || !it->second.bTaken)
             return Candidate{&target, 0, 0};
@@ -192,12 +193,12 @@ public:
             const uint64_t k = bHole ? *chain.holes.begin() : chain.nNext;
             if (nOwn && *nOwn < k) {
                 m_variant.assign(ownName);
-                return Candidate{&m_variant, *nOwn, nChain};
+                return Candidate{&m_variant, *nOwn, nChain, true};
             }
             if (!CounterName(target, ext, k, m_variant))
                 return std::nullopt;
             if (m_variant == ownName || !IsTaken(m_variant))
-                return Candidate{&m_variant, k, nChain};
+                return Candidate{&m_variant, k, nChain, m_variant == ownName};
             if (bHole)
                 chain.holes.erase(chain.holes.begin());
             else
@@ -208,7 +209,10 @@ public:
     // The candidate's name is in use from now on (renamed to, or found taken by a rename).
     void Take(const Candidate& candidate)
     {
-        AddTaken(*candidate.pName);
+        if (candidate.bOwn)
+            SetKnownTaken(*candidate.pName, true);
+        else
+            AddTaken(*candidate.pName);
         if (candidate.nCounter == 0)
             return;
         Chain& chain = m_chains[candidate.nChain];
@@ -219,8 +223,7 @@ public:
     // A file has been renamed away from the name, which AddExisting has added.
     void Free(std::u16string_view name)
     {
-        if (const auto it = m_names.find(name); it != m_names.end())
-            it->second.bTaken = false;
+        SetKnownTaken(name, false);
         // If the name is a counter variant of some target, that target's search must see the
         // gap. With the counter right before the kept extension, "S.k.E" is variant k of
         // target "S.E" (extension ".E") and "T.k" variant k of "T" (no extension); a name may
@@ -288,9 +291,16 @@ private:
         return it != m_names.end() && it->second.bTaken;
     }
 
+    // For a name the table holds: the file's own name, or one it has been renamed away from.
+    void SetKnownTaken(std::u16string_view name, bool bTaken)
+    {
+        if (const auto it = m_names.find(name); it != m_names.end())
+            it->second.bTaken = bTaken;
+    }
+
     // A name new to the table gets a text of this object's own, copied before the one
-    // lookup that inserts it. A name the table has already (one taken again after it was
-    // freed) leaves its copy unused, which only a name freed and taken again in one pass does.
+    // lookup that inserts it. A name the table holds already, freed earlier in this pass,
+    // leaves its copy unused: no more text than that name would have needed had it been new.
     void AddTaken(std::u16string_view name)
     {
         auto* pText = static_cast<char16_t*>(
