@@ -2,7 +2,9 @@
 // conversions from file times, the clock and to time stamps.
 #include "core/DateValue.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -87,6 +89,16 @@ bool SplitDayNumber(double v, DateParts& parts)
 constexpr std::u16string_view kInvalidText = u"Invalid DateTime";
 constexpr size_t kMaxFormatLength = 255;
 
+// "00" to "99" end to end.
+constexpr std::array<char16_t, 200> kDigitPairs = [] {
+    std::array<char16_t, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char16_t>(u'0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char16_t>(u'0' + i % 10);
+    }
+    return pairs;
+}();
+
 // Appends into a fixed buffer of kMaxFormatLength characters; remembers an overflow.
 class FormatBuffer {
 public:
@@ -101,13 +113,12 @@ public:
     {
         for (char16_t c : run) Put(c);
     }
-    // The fields of the program's own patterns, two digits each.
+    // The fields of the program's own patterns, two digits each, copied from a table.
     void PutTwoDigits(int value)
     {
-        if (value < 0 || value > 99 || std::end(m_buffer) - m_p < 2)
+        if (static_cast<unsigned>(value) > 99 || std::end(m_buffer) - m_p < 2)
             return PutDigits(value, 2);
-        m_p[0] = static_cast<char16_t>(u'0' + value / 10);
-        m_p[1] = static_cast<char16_t>(u'0' + value % 10);
+        std::memcpy(m_p, &kDigitPairs[2 * value], 2 * sizeof(char16_t));
         m_p += 2;
     }
     void PutDigits(int value, int width)
