@@ -1,5 +1,6 @@
 // The rename job's preview and run against bare system-call loops over the same directory:
-// the preview against readdir + stat + one lstat per file, the run against readdir +
+// the preview against readdir + stat + one lstat per file (and against readdir + stat alone,
+// the listing it cannot do without), the run against readdir +
 // renameat2 (and readdir + stat + renameat2, as the run needs each file's time), and a run in which every file shares one second against one with distinct
 // seconds.
 #include <benchmark/benchmark.h>
@@ -94,6 +95,12 @@ void BM_PlainReaddirStatLstat(benchmark::State& state)
 {
     PlainReaddirStatLstat(state, PreviewDirectory(static_cast<int>(state.range(0))),
                           "2012.05.01_14.03.09_");
+}
+
+// The listing alone: names and each entry's status, without any lookup of a target.
+void BM_PlainReaddirStat(benchmark::State& state)
+{
+    PlainReaddirStat(state, PreviewDirectory(static_cast<int>(state.range(0))));
 }
 
 // A run renames the directory away, so each iteration fills it again first; only the run
@@ -191,6 +198,7 @@ void BM_PlainReaddirStatRenameat2(benchmark::State& state)
 
 BENCHMARK(BM_RenamePreview)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReaddirStatLstat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReaddirStat)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A run refills its directory before each iteration, which at 100,000 files takes seconds:
 // there one iteration per repetition.
 BENCHMARK(BM_RenameRun)->Arg(10000)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
@@ -245,6 +253,7 @@ int main(int argc, char** argv)
     return RunBenchmarks(
         argc, argv,
         {{"BM_RenamePreview", "BM_PlainReaddirStatLstat", "preview / readdir+stat+lstat", "0.6"},
+         {"BM_RenamePreview", "BM_PlainReaddirStat", "preview / readdir+stat", nullptr},
          {"BM_RenameRun", "BM_PlainReaddirRenameat2", "run / readdir+renameat2", "1.05",
           RatioTimes::realOnly},
          {"BM_RenameRunJournalled", "BM_PlainReaddirRenameat2",
