@@ -20,25 +20,6 @@ RECT WorkArea(HWND hWnd)
     return monitor.rcWork;
 }
 
-// A visible window with a caption that owns the boxes, placed on the screen by the test.
-class PlacedOwner {
-public:
-    PlacedOwner(int x, int y, int cx, int cy)
-        : m_hWnd(CreateWindowExW(0, L"STATIC", L"Besitzer", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
-                                 x, y, cx, cy, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr))
-    {
-    }
-    ~PlacedOwner() { DestroyWindow(m_hWnd); }
-    PlacedOwner(const PlacedOwner&) = delete;
-    PlacedOwner& operator=(const PlacedOwner&) = delete;
-
-    HWND Handle() const { return m_hWnd; }
-
-private:
-    HWND m_hWnd;
-};
-
 // Where the window should be: its centre on the owner's (or, bOverOwner false, on that of the
 // owner's work area), pushed back inside the work area.
 void ExpectCentred(HWND hWnd, HWND hOwner, bool bOverOwner)
@@ -74,7 +55,7 @@ TEST(BoxPlacementTest, BoxesOpenWhereTheSystemsMessageBoxesOpen)
     const JobMessage question{u"Sollen die Dateien umbenannt werden ?", MessageButtons::yesNo,
                               MessageIcon::question, true};
     for (const RECT& place : OwnerPlaces()) {
-        const PlacedOwner owner(place.left, place.top, place.right, place.bottom);
+        const OwnerWindow owner(place.left, place.top, place.right, place.bottom);
         // The box with a button of its own twice (Wine places only its first one itself), and
         // the system's message box.
         for (const JobMessage* pMessage : {&withUndo, &withUndo, &question}) {
@@ -97,7 +78,7 @@ TEST(BoxPlacementTest, BoxesOpenWhereTheSystemsMessageBoxesOpen)
 TEST(BoxPlacementTest, CalculatorAndProgressWindowOpenCentredOverTheirOwner)
 {
     for (const RECT& place : OwnerPlaces()) {
-        const PlacedOwner owner(place.left, place.top, place.right, place.bottom);
+        const OwnerWindow owner(place.left, place.top, place.right, place.bottom);
         {
             ModalDriver driver(owner.Handle());
             bool bSeen = false;
