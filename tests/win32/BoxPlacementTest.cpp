@@ -40,7 +40,8 @@ void ExpectCentred(HWND hWnd, HWND hOwner, bool bOverOwner)
     EXPECT_NEAR(box.top, y, 2) << "owner " << owner.left << "," << owner.top;
 }
 
-// The owner in the middle of the screen, and one reaching beyond its right and bottom edges.
+// The owner (left, top, width, height) in the middle of the screen, and one reaching beyond
+// the screen's right and bottom edges.
 std::vector<RECT> OwnerPlaces()
 {
     const RECT work = WorkArea(nullptr);
