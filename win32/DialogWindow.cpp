@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 CDialogWindow::CDialogWindow(UINT nTemplate, HWND hParent)
     : m_hParent(hParent), m_nTemplate(nTemplate)
 {
@@ -64,8 +66,11 @@ INT_PTR CALLBACK CDialogWindow::DialogProc(HWND hWnd, UINT nMsg, WPARAM wParam, 
 INT_PTR CDialogWindow::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (nMsg) {
-        case WM_INITDIALOG:
-            return OnInitDialog();
+        case WM_INITDIALOG: {
+            const BOOL bDefaultFocus = OnInitDialog();
+            CenterOverOwner(m_hWnd);
+            return bDefaultFocus;
+        }
         case WM_COMMAND: {
             const int nId = LOWORD(wParam);
             if (nId == IDOK && HIWORD(wParam) == BN_CLICKED) {
@@ -86,6 +91,9 @@ INT_PTR CDialogWindow::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam)
         }
         case WM_CTLCOLORSTATIC: {
             const HDC hdc = reinterpret_cast<HDC>(wParam);
+            // A label draws its text on the DC's background colour, white unless set: the
+            // dialog's own, as the default handling would set it with its brush.
+            SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
             OnCtlColorStatic(hdc, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -106,4 +114,43 @@ void InitJobCommonControls()
         return true;
     }();
     (void)bDone;
+}
+
+namespace {
+
+// Centred over the owner (when it is visible and bOverOwner) or on the work area of the
+// owner's monitor, and pushed back inside that work area.
+void PlaceCentred(HWND hWnd, bool bOverOwner)
+{
+    if (GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD)
+        return;
+    RECT rect{};
+    GetWindowRect(hWnd, &rect);
+    const HWND hOwner = GetWindow(hWnd, GW_OWNER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(hOwner ? hOwner : hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    RECT around = work;
+    if (bOverOwner && hOwner && IsWindowVisible(hOwner) && !IsIconic(hOwner))
+        GetWindowRect(hOwner, &around);
+    const int cx = rect.right - rect.left;
+    const int cy = rect.bottom - rect.top;
+    int x = around.left + ((around.right - around.left) - cx) / 2;
+    int y = around.top + ((around.bottom - around.top) - cy) / 2;
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - cx));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - cy));
+    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void CenterOverOwner(HWND hWnd)
+{
+    PlaceCentred(hWnd, true);
+}
+
+void CenterLikeMessageBox(HWND hWnd)
+{
+    PlaceCentred(hWnd, false);
 }

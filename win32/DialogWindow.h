@@ -32,8 +32,8 @@ protected:
     virtual void OnCommand(int /*nId*/, int /*nCode*/, HWND /*hControl*/) {}
     // WM_NOTIFY; the value is the message's result.
     virtual LRESULT OnNotify(NMHDR* /*pHeader*/) { return 0; }
-    // WM_CTLCOLORSTATIC for a control: may set colours on hdc. The dialog's brush is
-    // returned in every case.
+    // WM_CTLCOLORSTATIC for a control: may set colours on hdc, whose background colour is
+    // already the dialog's. The dialog's brush is returned in every case.
     virtual void OnCtlColorStatic(HDC /*hdc*/, int /*nId*/) {}
     // Any other message; true when handled, with its result in nResult.
     virtual bool OnMessage(UINT /*nMsg*/, WPARAM, LPARAM, INT_PTR& /*nResult*/) { return false; }
@@ -52,6 +52,15 @@ private:
     bool m_bModal = false;
     INT_PTR m_nResult = 0;
 };
+
+// Places a top-level window centred over its owner, or on the work area of its monitor when
+// it has no visible owner, and never beyond that work area, so the caption stays reachable.
+// The templates place every dialog at 0,0; the program's dialogs have always opened centred
+// over the window they belong to.
+void CenterOverOwner(HWND hWnd);
+// Places a box where the system places a message box: centred on the work area of the
+// owner's monitor.
+void CenterLikeMessageBox(HWND hWnd);
 
 // Makes the list view, date pickers and the other common controls available; once per
 // process, later calls do nothing.

@@ -50,17 +50,8 @@ bool CProgressWindow::Open()
 
 BOOL CProgressWindow::OnInitDialog()
 {
-    if (m_hParent) {
+    if (m_hParent)
         SetWindowText16(m_hWnd, WindowText(m_hParent));
-        // Centred over the owner.
-        RECT owner{};
-        RECT self{};
-        GetWindowRect(m_hParent, &owner);
-        GetWindowRect(m_hWnd, &self);
-        const int x = owner.left + ((owner.right - owner.left) - (self.right - self.left)) / 2;
-        const int y = owner.top + ((owner.bottom - owner.top) - (self.bottom - self.top)) / 2;
-        SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     // The focus on "Abbrechen", so Enter and Space press it too.
     SetFocus(GetDlgItem(IDCANCEL));
     return FALSE;

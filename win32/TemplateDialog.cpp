@@ -1,37 +1,7 @@
 // Dialogs from the program's resource templates.
 #include "win32/TemplateDialog.h"
 
-#include <algorithm>
-
-namespace {
-
-// The templates place every dialog at 0,0; the program's dialogs have always opened centred
-// over the window they belong to, or on the screen (its work area) when they have none.
-void CenterOverOwner(HWND hWnd)
-{
-    if (GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD)
-        return;
-    RECT rect{};
-    GetWindowRect(hWnd, &rect);
-    HWND hOwner = GetWindow(hWnd, GW_OWNER);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(hOwner ? hOwner : hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& work = monitor.rcWork;
-    RECT around = work;
-    if (hOwner && IsWindowVisible(hOwner) && !IsIconic(hOwner))
-        GetWindowRect(hOwner, &around);
-    const int cx = rect.right - rect.left;
-    const int cy = rect.bottom - rect.top;
-    int x = around.left + ((around.right - around.left) - cx) / 2;
-    int y = around.top + ((around.bottom - around.top) - cy) / 2;
-    // Never beyond the work area, so the caption stays reachable.
-    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - cx));
-    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - cy));
-    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-}  // namespace
+#include "win32/DialogWindow.h"
 
 CTemplateDialog::CTemplateDialog(UINT nIDTemplate, HWND hParent)
     : m_nIDTemplate(nIDTemplate), m_hParent(hParent)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "win32/DialogWindow.h"
 #include "win32/DlgKorrekturzeit.h"
 #include "win32/FolderWatch.h"
 #include "win32/JobResource.h"
@@ -53,6 +54,15 @@ LRESULT CALLBACK RenameButtonsHook(int nCode, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(t_hRenameHook, nCode, wParam, lParam);
 }
 
+// A task dialog's place is the system's choice (Wine: the owner's top-left corner, or beside
+// the screen's middle); the box opens where the program's message boxes open.
+HRESULT CALLBACK PlaceTaskDialog(HWND hWnd, UINT nNotification, WPARAM, LPARAM, LONG_PTR)
+{
+    if (nNotification == TDN_CREATED)
+        CenterLikeMessageBox(hWnd);
+    return S_OK;
+}
+
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 TaskDialogIndirectFn TaskDialogFunction()
@@ -72,6 +82,7 @@ MessageAnswer ShowWithExtraButton(HWND hOwner, const JobMessage& message,
         config.cbSize = sizeof(config);
         config.hwndParent = hOwner;
         config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+        config.pfCallback = &PlaceTaskDialog;
         config.dwCommonButtons = TDCBF_OK_BUTTON;
         config.pszWindowTitle = strCaption.c_str();
         config.pszMainIcon =

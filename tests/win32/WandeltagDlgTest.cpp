@@ -112,18 +112,27 @@ TEST_F(WandeltagDlgTest, HeadingCountLineAndListLook)
     EXPECT_EQ(lf.lfHeight, -14);
     EXPECT_EQ(lf.lfWeight, FW_BOLD);
 
-    // The colours the dialog gives its statics when they paint.
+    // The colours the dialog gives its statics when they paint: a label draws its text on the
+    // dialog's face, never on the white a fresh DC starts with.
     const HDC hdc = CreateCompatibleDC(nullptr);
     for (const auto& [nId, color] : {std::pair{IDC_STATIC_TEXT, RGB(10, 10, 250)},
                                      std::pair{IDC_STATIC_BEISPIEL, RGB(10, 10, 200)},
                                      std::pair{-1, GetSysColor(COLOR_WINDOWTEXT)}}) {
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hdc, RGB(255, 255, 255));
+        SetBkMode(hdc, OPAQUE);
         // -1: the label "Verzeichnis" after the heading.
         const HWND hStatic = nId == -1 ? GetWindow(GetDlgItem(hDlg, IDC_STATIC_TEXT), GW_HWNDNEXT)
                                        : GetDlgItem(hDlg, nId);
-        SendMessageW(hDlg, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
-                     reinterpret_cast<LPARAM>(hStatic));
+        const HBRUSH hBrush = reinterpret_cast<HBRUSH>(
+            SendMessageW(hDlg, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
+                         reinterpret_cast<LPARAM>(hStatic)));
         EXPECT_EQ(GetTextColor(hdc), color) << nId;
+        LOGBRUSH brush{};
+        ASSERT_TRUE(GetObjectW(hBrush, sizeof(brush), &brush)) << nId;
+        EXPECT_EQ(brush.lbColor, GetSysColor(COLOR_BTNFACE)) << nId;
+        if (GetBkMode(hdc) == OPAQUE)
+            EXPECT_EQ(GetBkColor(hdc), GetSysColor(COLOR_BTNFACE)) << nId;
     }
     DeleteDC(hdc);
 

@@ -239,12 +239,18 @@ inline void ExpectClientSize(HWND hDlg, int cx, int cy)
     EXPECT_EQ(client.bottom, size.bottom);
 }
 
-// A hidden top-level window that owns the dialogs and boxes of a test.
+// A top-level window that owns the dialogs and boxes of a test, hidden unless placed.
 class OwnerWindow {
 public:
     OwnerWindow()
         : m_hWnd(CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    // A visible one with a caption, placed on the screen (where its boxes open).
+    OwnerWindow(int x, int y, int cx, int cy)
+        : m_hWnd(CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, x, y,
+                                 cx, cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr))
     {
     }
     ~OwnerWindow() { DestroyWindow(m_hWnd); }
