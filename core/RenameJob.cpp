@@ -300,8 +300,9 @@ private:
 
     // A name new to the table gets a text of this object's own, copied before the one
     // lookup that inserts it (a lookup, then an insert, hashed and probed each name twice:
-    // Take cost 414 instructions per file of the preview of 10,000 files, now 263; callgrind). A name the table holds already, freed earlier in this pass,
-    // leaves its copy unused: no more text than that name would have needed had it been new.
+    // Take cost 414 instructions per file of the preview of 10,000 files, now 263;
+    // callgrind). A name the table holds already, freed earlier in this pass, leaves its
+    // copy unused: no more text than that name would have needed had it been new.
     void AddTaken(std::u16string_view name)
     {
         auto* pText = static_cast<char16_t*>(
