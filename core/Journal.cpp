@@ -326,14 +326,9 @@ bool RunJournal::Start()
 
 bool RunJournal::Append()
 {
-    if (m_bFinished || m_error.Failed())
-        return false;
-    m_framed.clear();
-    PutU32(m_framed, static_cast<uint32_t>(m_record.size()));
-    PutU32(m_framed, Crc32(m_record));
-    m_framed += m_record;
-    m_error = m_os.AppendToFile(m_file, m_framed);
-    return !m_error.Failed();
+    m_framed.resize(8 + m_record.size());
+    std::memcpy(m_framed.data() + 8, m_record.data(), m_record.size());
+    return AppendFramed(m_record.size());
 }
 
 bool RunJournal::AppendFramed(size_t nContent)

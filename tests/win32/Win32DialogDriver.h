@@ -126,8 +126,7 @@ inline void Click(HWND hDlg, int nId)
                  reinterpret_cast<LPARAM>(GetDlgItem(hDlg, nId)));
 }
 
-// The rows of a list view as the control shows them (LVM_GETITEMTEXTW).
-// One cell's text as the control shows it.
+// One cell's text as the control shows it (LVM_GETITEMTEXTW).
 inline std::u16string CellText(HWND hList, int nRow, int nColumn)
 {
     wchar_t buffer[512] = {};
@@ -139,6 +138,7 @@ inline std::u16string CellText(HWND hList, int nRow, int nColumn)
     return reinterpret_cast<const char16_t*>(buffer);
 }
 
+// The rows of a list view as the control shows them.
 inline std::vector<std::vector<std::u16string>> ListRows(HWND hList, int nColumns = 3)
 {
     std::vector<std::vector<std::u16string>> rows;
