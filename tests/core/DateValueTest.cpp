@@ -15,7 +15,9 @@
 
 #include "codec/Utf16.h"
 #include "platform/OsLayer.h"
-#include "support/TempDir.h"
+#ifndef _WIN32
+#include "support/TempDir.h"  // a scratch folder and a time zone of the test's choosing
+#endif
 
 namespace {
 
@@ -481,6 +483,7 @@ TEST(DateValueFormat, InvalidGivesTheSameTextForEveryPattern)
     }
 }
 
+#ifndef _WIN32
 // Sets a German locale: an installed one, or else one compiled into a temporary directory
 // from the system's locale sources. Returns false when neither is possible.
 bool SetGermanLocale(const TempDir& scratch)
@@ -519,6 +522,7 @@ TEST(DateValueFormat, UserLocaleDoesNotChangeTheOutput)
     std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(text, "Sat Mar 05.03.2011 14:07:09 PM");
 }
+#endif  // !_WIN32
 
 // ---------------------------------------------------------------------------------------
 // File times.
@@ -634,6 +638,7 @@ TEST(DateValueFromFileTime, UsesTheOffsetInForceNow)
     EXPECT_EQ(Got(v), (Parts{2011, 3, 5, 12, 37, 9}));
 }
 
+#ifndef _WIN32
 TEST(DateValueNow, LocalTimeOfTheClock)
 {
     FakeClockLayer layer;
@@ -650,6 +655,7 @@ TEST(DateValueNow, LocalTimeOfTheClock)
     layer.m_bLocalWorks = false;
     EXPECT_FALSE(CDateValue::Now(layer).IsValid());
 }
+#endif  // !_WIN32
 
 TEST(DateValueNow, RealClockGivesAValidValue)
 {
@@ -658,6 +664,7 @@ TEST(DateValueNow, RealClockGivesAValidValue)
     EXPECT_GE(now.Year(), 2024);
 }
 
+#ifndef _WIN32  // the zones below are set through TZ
 // ---------------------------------------------------------------------------------------
 // Time stamps from local parts, on the real layer with the zone set here.
 
@@ -723,6 +730,7 @@ const TimeStampCase kTimeStampCases[] = {
     {kUtc, {1969, 13, 1, 0, 0, 0}, 0, E::fail},  // a bad field before the range
 };
 INSTANTIATE_TEST_SUITE_P(TimeStamp, TimeStampFromParts, testing::ValuesIn(kTimeStampCases));
+#endif  // !_WIN32
 
 TEST(TimeStampFromParts, UnconvertiblePartsAreAnInvalidArgument)
 {
