@@ -11,6 +11,11 @@
 # file holds its own number as content; before and after, the script lists every file with
 # the checksum of its content, its modification time and its name, and compares the lists.
 # Prints one line per kill and the figures per job; exits 1 when any file differs.
+#
+# PROOF_LINK_FALLBACK=1 makes renameat2 look unsupported to wandeltag-cli (a preloaded
+# library, as on a file system that refuses the no-replace flag), so every rename goes by
+# link + unlink and a kill can fall between the two steps; PROOF_JOBS (default
+# "rename set-date") chooses the jobs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +27,36 @@ files=${3:-50000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/wandeltag-proof-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export TZ=UTC0
+
+# The environment of every wandeltag-cli run: its own settings folder, and with
+# PROOF_LINK_FALLBACK the library that refuses renameat2.
+cli_env=()
+if [[ ${PROOF_LINK_FALLBACK:-} == 1 ]]; then
+    cat > "$work/no-renameat2.c" <<'CEOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <sys/syscall.h>
+/* renameat2 fails as on a file system without the flag; every other call goes through. */
+long syscall(long number, ...)
+{
+    va_list ap;
+    long a[6];
+    va_start(ap, number);
+    for (int i = 0; i < 6; ++i) a[i] = va_arg(ap, long);
+    va_end(ap);
+    if (number == SYS_renameat2) { errno = EINVAL; return -1; }
+    static long (*real)(long, ...);
+    if (!real) real = (long (*)(long, ...))dlsym(RTLD_NEXT, "syscall");
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+CEOF
+    cc -O2 -shared -fPIC -o "$work/no-renameat2.so" "$work/no-renameat2.c" -ldl
+    cli_env=(LD_PRELOAD="$work/no-renameat2.so")
+    echo "renameat2 abgeschaltet: jede Umbenennung über link + unlink"
+fi
+wt() { env "${cli_env[@]}" XDG_CONFIG_HOME="$config" "$cli" "$@"; }
 
 # Fills a directory with the files: names with a date for set-date, distinct modification
 # times for rename (every 7th file shares its second with the one before, so counters occur).
@@ -70,10 +105,10 @@ run_job() {
     rm -rf "$config"
     local t0 t1
     t0=$(now_ms)
-    XDG_CONFIG_HOME=$config "$cli" "$job" "$dir" >/dev/null 2>&1 || true
+    wt "$job" "$dir" >/dev/null 2>&1 || true
     t1=$(now_ms)
     local full=$((t1 - t0))
-    XDG_CONFIG_HOME=$config "$cli" undo >/dev/null 2>"$work/undo-err" || true
+    wt undo >/dev/null 2>"$work/undo-err" || true
     manifest "$dir" > "$work/after"
     if ! cmp -s "$work/before-$job" "$work/after"; then
         echo "$job: the undo of the whole run did not restore the folder" >&2
@@ -81,11 +116,12 @@ run_job() {
     fi
     echo "$job: $files Dateien, ganzer Lauf ${full} ms"
 
-    local k failed=0 changed_total=0 restored_total=0 ended=0
+    local k failed=0 changed_total=0 doubled_total=0 ended=0
     for ((k = 1; k <= kills; k++)); do
         rm -rf "$config"
         local delay=$((RANDOM * 1200 / 32768 * full / 1000))
-        XDG_CONFIG_HOME=$config "$cli" "$job" "$dir" >/dev/null 2>&1 &
+        # env replaces itself with the program, so $! is the process the kill must hit.
+        env "${cli_env[@]}" XDG_CONFIG_HOME="$config" "$cli" "$job" "$dir" >/dev/null 2>&1 &
         local pid=$!
         sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
         kill -9 "$pid" 2>/dev/null || true
@@ -98,10 +134,14 @@ run_job() {
         fi
         # How far the run came: files that no longer match the list before.
         manifest "$dir" > "$work/killed"
-        local changed
+        local changed doubled
         changed=$(comm -13 "$work/before-$job" "$work/killed" | wc -l)
+        # Every file has content of its own, so two entries with the same checksum are one
+        # file under two names: a rename by link + unlink cut off between its steps.
+        doubled=$(cut -d' ' -f1 "$work/killed" | uniq -d | wc -l)
+        doubled_total=$((doubled_total + doubled))
         local out status=0
-        out=$(XDG_CONFIG_HOME=$config "$cli" undo 2>"$work/undo-err") || status=$?
+        out=$(wt undo 2>"$work/undo-err") || status=$?
         manifest "$dir" > "$work/after"
         local same=ja differ=0
         if ! cmp -s "$work/before-$job" "$work/after"; then
@@ -112,16 +152,17 @@ run_job() {
         local restored
         restored=$(printf '%s\n' "$out" | tail -n1)
         changed_total=$((changed_total + changed))
-        printf '%s Kill %2d nach %5d ms (%s): %6d Dateien geändert; undo (Status %d): %s; alles wie vorher: %s%s\n' \
-            "$job" "$k" "$delay" "$state" "$changed" "$status" "$restored" "$same" \
+        printf '%s Kill %2d nach %5d ms (%s): %6d Dateien geändert, %d unter zwei Namen; undo (Status %d): %s; alles wie vorher: %s%s\n' \
+            "$job" "$k" "$delay" "$state" "$changed" "$doubled" "$status" "$restored" "$same" \
             "$([[ $same == nein ]] && echo " ($differ Zeilen verschieden)")"
         [[ -s $work/undo-err ]] && head -n3 "$work/undo-err" | sed 's/^/    /'
     done
-    echo "$job: $kills Kills ($ended Läufe schon vorher fertig), $changed_total Dateien von den abgebrochenen Läufen geändert, $failed Ordner nach undo nicht wie vorher"
+    echo "$job: $kills Kills ($ended Läufe schon vorher fertig), $changed_total Dateien von den abgebrochenen Läufen geändert, $doubled_total unter zwei Namen, $failed Ordner nach undo nicht wie vorher"
     [[ $failed -eq 0 ]]
 }
 
 status=0
-run_job rename || status=1
-run_job set-date || status=1
+for job in ${PROOF_JOBS:-rename set-date}; do
+    run_job "$job" || status=1
+done
 exit $status
