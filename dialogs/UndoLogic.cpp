@@ -58,9 +58,12 @@ std::u16string UndoJournalFile(OsLayer& os, std::u16string_view journalFile)
 
 std::u16string UndoQuestion(OsLayer& os, const JournalRun& run)
 {
-    const std::u16string_view job = run.job == JournalJob::rename
-                                        ? u"Neuer Dateiname aus dem Änderungsdatum"
-                                        : u"Änderungsdatum aus dem Dateinamen";
+    std::u16string job = run.job == JournalJob::rename ? u"Neuer Dateiname aus dem Änderungsdatum"
+                                                       : u"Änderungsdatum aus dem Dateinamen";
+    // The last run may itself have been an undo: taking it back makes the changes of the
+    // run it undid once more, which the question must not hide behind that run's job.
+    if (run.nUndoneRun != 0)
+        job = u"Rückgängigmachen eines Laufs: " + job;
     return FormatText(
         u"Den letzten Lauf rückgängig machen?\n\n%s\nDatum: %s\nVerzeichnis: "
         u"%s\nGeänderte Dateien: %d",

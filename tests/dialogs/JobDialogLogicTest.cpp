@@ -669,7 +669,9 @@ TEST_F(JobDialogLogicTest, ResultBoxAndModeSelectionTakeRunsBack)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].buttons, MessageButtons::yesNo);
     EXPECT_TRUE(shown[0].bDefaultNo);
-    for (const std::u16string& part : {m_files.Text(), std::u16string(u"Geänderte Dateien: 2")})
+    for (const std::u16string& part :
+         {m_files.Text(), std::u16string(u"Geänderte Dateien: 2"),
+          std::u16string(u"Rückgängigmachen eines Laufs: Neuer Dateiname aus dem Änderungsdatum")})
         EXPECT_NE(shown[0].strText.find(part), std::u16string::npos)
             << EncodeUtf8(shown[0].strText);
     EXPECT_EQ(m_files.Names(), before);

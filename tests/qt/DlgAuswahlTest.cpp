@@ -166,6 +166,8 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked[0].contains(QString::fromStdString(files.Path())), qPrintable(asked[0]));
         QVERIFY(asked[0].contains(QStringLiteral("Geänderte Dateien: 1")));
+        QVERIFY2(asked[0].contains(QStringLiteral("\nNeuer Dateiname aus dem Änderungsdatum\n")),
+                 qPrintable(asked[0]));  // a run of its own, not an undo
         QCOMPARE(defaults.value(0), QMessageBox::No);
         QVERIFY(!files.Exists("IMG_0001.JPG"));
 
