@@ -322,7 +322,8 @@ int RunUndo(OsLayer& os, const CliOptions& options)
         journal->Finish();
     if (result.openError.Failed())
         return UsageError(OpenErrorText(pRun->strDir, result.openError, bNamesAreBytes));
-    WriteLine(stdout, FormatText(kUndoDoneFormat, {static_cast<int64_t>(result.nRestored),
+    WriteLine(stdout, FormatText(options.bDryRun ? kUndoPreviewFormat : kUndoDoneFormat,
+                                 {static_cast<int64_t>(result.nRestored),
                                                    static_cast<int64_t>(result.nLeftAlone)}));
     return result.nLeftAlone > 0 ? kExitFileFailed : kExitDone;
 }

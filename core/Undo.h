@@ -23,6 +23,9 @@ inline constexpr std::u16string_view kUndoOldTimeUnknown =
 // The result of an undo: files given back their old name or time, files left alone.
 inline constexpr std::u16string_view kUndoDoneFormat =
     u"Rückgängig gemacht: %d Dateien zurückgesetzt, %d unverändert gelassen.";
+// The same for a dry run, which changed nothing.
+inline constexpr std::u16string_view kUndoPreviewFormat =
+    u"Probelauf, nichts geändert: %d Dateien würden zurückgesetzt, %d unverändert gelassen.";
 
 // What undo reports, file by file, in the order it works (the run backwards).
 class UndoSink {

@@ -568,7 +568,10 @@ TEST(CliUndo, DryRunChangesNothingAndAFileLeftAloneIsNamedWithItsReason)
     EXPECT_TRUE(dir.Exists("2012.05.01_14.04.09.txt"));
     const CliResult result = RunCli({"undo"});
     EXPECT_EQ(result.nStatus, 1);
-    EXPECT_EQ(result.strOut, dry.strOut);
+    // The same lines, but the dry run does not claim to have taken anything back.
+    EXPECT_EQ(dry.strOut, "2012.05.01_14.04.09.txt\tb.txt\n"
+                          "Probelauf, nichts geändert: 1 Dateien würden zurückgesetzt, 1 "
+                          "unverändert gelassen.\n");
     EXPECT_EQ(result.strErr, dry.strErr);
     EXPECT_EQ(result.strOut, "2012.05.01_14.04.09.txt\tb.txt\n"
                              "Rückgängig gemacht: 1 Dateien zurückgesetzt, 1 unverändert gelassen.\n");
