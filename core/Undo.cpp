@@ -190,6 +190,12 @@ UndoResult UndoRun(OsLayer& os, const JournalRun& run, JobMode mode, UndoSink& s
     // Backwards: a name one file gave up and another took in the same run is free again by
     // the time the first file's turn comes.
     for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
+        const size_t nDone = static_cast<size_t>(it - run.entries.rbegin());
+        if (!sink.GoOn(nDone, run.entries.size(),
+                       run.job == JournalJob::rename ? it->strNewName : it->strName)) {
+            result.nNotDone = run.entries.size() - nDone;
+            break;
+        }
         if (it->bFailed) {
             ++result.nNotReached;
             continue;

@@ -46,6 +46,13 @@ public:
     {
         (void)strName, (void)strReason;
     }
+    // Asked before each entry: nDone of nAll entries are done, strName (the file as the run
+    // left it) comes next. False stops the undo there, between two files.
+    virtual bool GoOn(size_t nDone, size_t nAll, std::u16string_view strName)
+    {
+        (void)nDone, (void)nAll, (void)strName;
+        return true;
+    }
 };
 
 struct UndoResult {
@@ -53,6 +60,7 @@ struct UndoResult {
     size_t nRestored = 0;    // files given back their old name or time (second names included)
     size_t nLeftAlone = 0;   // files reported as left alone
     size_t nNotReached = 0;  // files the run had not changed yet (cut off) or whose change failed
+    size_t nNotDone = 0;     // entries not looked at: the sink stopped the undo before them
 };
 
 // Works through the run's entries backwards. Rename: a file under its new name goes back to

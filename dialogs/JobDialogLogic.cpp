@@ -16,8 +16,6 @@
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
-// A run that lasts longer shows its progress.
-constexpr std::chrono::milliseconds kProgressAfter(500);
 }  // namespace
 
 // A preview's count and rows as the build left them, shown in one go when it is done.
@@ -249,8 +247,14 @@ void JobDialogLogic::TellRunResult(const JobMessage& message, const RunJournal* 
     JobMessage box = message;
     if (pJournal && pJournal->RunNumber() != 0)
         box.strExtraButton = kUndoButton;
-    if (m_view.ShowMessage(box) == MessageAnswer::extra && pJournal)
-        Tell(UndoJournalFile(m_os, pJournal->Path()));
+    if (m_view.ShowMessage(box) == MessageAnswer::extra && pJournal) {
+        const UndoProgress progress{
+            [this](size_t nDone, size_t nAll, std::u16string_view strCurrent) {
+                return m_view.ReportProgress(nDone, nAll, strCurrent);
+            },
+            [this] { m_view.EndProgress(); }};
+        Tell(UndoJournalFile(m_os, pJournal->Path(), progress));
+    }
 }
 
 void JobDialogLogic::StartPreview(const std::u16string& dir)

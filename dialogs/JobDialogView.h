@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A run or an undo that lasts longer shows its progress.
+inline constexpr std::chrono::milliseconds kProgressAfter(500);
 
 // The controls the logic reads or sets. A dialog has only those its job uses: the rename
 // dialog all of them, the set-date dialog the directory, the count line and the correction.
@@ -113,7 +117,7 @@ public:
     // default watches nothing.
     virtual void WatchDirectory(std::u16string_view dir) { (void)dir; }
 
-    // A run that lasts: nDone of nAll files are done and strCurrent (ready to show) is next.
+    // A run that lasts (kProgressAfter or more): nDone of nAll files are done and strCurrent (ready to show) is next.
     // The first call opens a progress window with "Abbrechen"; false once the user pressed
     // it, and the run then stops before that file. The default shows nothing, never stops.
     virtual bool ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)

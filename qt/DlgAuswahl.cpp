@@ -1,6 +1,8 @@
 // The mode-selection dialog.
 #include "qt/DlgAuswahl.h"
 
+#include <memory>
+
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include "qt/AboutDlg.h"
 #include "qt/DlgTagwandel.h"
 #include "qt/MessageBox.h"
+#include "qt/ProgressBox.h"
 #include "qt/QtJobDialogView.h"
 #include "qt/Resources.h"
 #include "qt/WandeltagDlg.h"
@@ -81,8 +84,19 @@ void CDlgAuswahl::OnOK()
         CDlgTagwandel dlg(m_os, this);
         dlg.DoModal();
     } else if (m_nAuswahl == 2) {
+        // An undo of many files shows its progress over this window, as a run does over its
+        // dialog.
+        std::unique_ptr<CProgressBox> pProgress;
+        const UndoProgress progress{
+            [&](size_t nDone, size_t nAll, std::u16string_view strCurrent) {
+                if (!pProgress)
+                    pProgress = std::make_unique<CProgressBox>(this, nAll);
+                return pProgress->Update(nDone, nAll, strCurrent);
+            },
+            [&] { pProgress.reset(); }};
         OfferUndoOfLastRun(
-            m_os, [this](const JobMessage& message) { return ShowJobMessage(this, message); });
+            m_os, [this](const JobMessage& message) { return ShowJobMessage(this, message); },
+            progress);
     }
 }
 

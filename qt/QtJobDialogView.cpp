@@ -1,8 +1,6 @@
 // The Qt job dialogs' controls for the dialog logic.
 #include "qt/QtJobDialogView.h"
 
-#include <algorithm>
-#include <climits>
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
@@ -12,14 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -29,6 +24,7 @@
 #include "qt/DlgKorrekturzeit.h"
 #include "qt/MessageBox.h"
 #include "qt/NeuListCtrl.h"
+#include "qt/ProgressBox.h"
 
 namespace {
 bool g_bBackgroundPreviews = false;
@@ -167,45 +163,14 @@ void QtJobDialogView::WatchFileChanges(const QString& strDir)
 
 bool QtJobDialogView::ReportProgress(size_t nDone, size_t nAll, std::u16string_view strCurrent)
 {
-    if (!m_pProgress) {
-        m_pProgress = new QProgressDialog(m_pOwner);
-        m_pProgress->setWindowTitle(m_pOwner->windowTitle());
-        // Wide enough for the whole title beside the window manager's buttons: at the
-        // dialog's own small width it was cut to "Datei… bilden".
-        m_pProgress->setMinimumWidth(std::max(
-            420, m_pProgress->fontMetrics().horizontalAdvance(m_pOwner->windowTitle()) + 160));
-        m_pProgress->setCancelButtonText(QStringLiteral("Abbrechen"));
-        m_pProgress->setWindowModality(Qt::WindowModal);
-        m_pProgress->setAutoReset(false);
-        m_pProgress->setAutoClose(false);
-        m_pProgress->setMinimumDuration(0);
-        m_pProgress->setRange(0, static_cast<int>(std::min<size_t>(nAll, INT_MAX)));
-        m_pProgress->show();
-        // Over the middle of the job dialog, like its message boxes: the wider window was
-        // otherwise left at the screen's corner.
-        m_pProgress->move(m_pOwner->geometry().center() - m_pProgress->rect().center());
-        m_nProgressShownMs = -1;
-    }
-    // Brought up to date a few dozen times a second, however fast the files go by; the
-    // window's events are handled in between, "Abbrechen" among them.
-    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
-    if (m_nProgressShownMs < 0 || nNowMs - m_nProgressShownMs >= 40) {
-        m_nProgressShownMs = nNowMs;
-        const QLocale locale;
-        m_pProgress->setLabelText(QStringLiteral("Datei %1 von %2:\n%3")
-                                      .arg(locale.toString(static_cast<qulonglong>(nDone + 1)),
-                                           locale.toString(static_cast<qulonglong>(nAll)),
-                                           ToQString(strCurrent)));
-        m_pProgress->setValue(static_cast<int>(std::min<size_t>(nDone, INT_MAX)));
-        QCoreApplication::processEvents();
-    }
-    return !m_pProgress->wasCanceled();
+    if (!m_pProgress)
+        m_pProgress = std::make_unique<CProgressBox>(m_pOwner, nAll);
+    return m_pProgress->Update(nDone, nAll, strCurrent);
 }
 
 void QtJobDialogView::EndProgress()
 {
-    delete m_pProgress;
-    m_pProgress = nullptr;
+    m_pProgress.reset();
 }
 
 std::u16string QtJobDialogView::ControlText(JobControl control) const

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QFileSystemWatcher;
 class QObject;
-class QProgressDialog;
+class CProgressBox;
 class QSocketNotifier;
 class QThreadPool;
 class QTimer;
@@ -96,7 +96,6 @@ private:
     int m_nAttribFd = -1;
     int m_nAttribWatch = -1;
     QSocketNotifier* m_pAttribNotifier = nullptr;
-    // A lasting run's progress window, and when it was last brought up to date.
-    QProgressDialog* m_pProgress = nullptr;
-    qint64 m_nProgressShownMs = -1;
+    // A lasting run's progress window.
+    std::unique_ptr<CProgressBox> m_pProgress;
 };

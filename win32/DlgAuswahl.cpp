@@ -1,12 +1,14 @@
 // The mode-selection dialog.
 #include "win32/DlgAuswahl.h"
 
+#include <memory>
 #include <string>
 
 #include "core/StringTable.h"
 #include "dialogs/UndoLogic.h"
 #include "win32/AboutDlg.h"
 #include "win32/AppResource.h"
+#include "win32/ProgressWindow.h"
 
 // The job dialogs come from their own files; built without them, OK opens nothing.
 #include "win32/DlgTagwandel.h"
@@ -84,9 +86,23 @@ void CDlgAuswahl::OnOK()
         return;
     if (m_nAuswahl == 0 || m_nAuswahl == 1)
         RunJobDialog(m_nAuswahl);
-    else if (m_nAuswahl == 2)
+    else if (m_nAuswahl == 2) {
+        // An undo of many files shows its progress over this window, as a run does over its
+        // dialog.
+        std::unique_ptr<CProgressWindow> pProgress;
+        const UndoProgress progress{
+            [&](size_t nDone, size_t nAll, std::u16string_view strCurrent) {
+                if (!pProgress) {
+                    pProgress = std::make_unique<CProgressWindow>(m_hWnd);
+                    pProgress->Open();
+                }
+                return pProgress->Update(nDone, nAll, strCurrent);
+            },
+            [&] { pProgress.reset(); }};
         OfferUndoOfLastRun(
-            m_os, [this](const JobMessage& message) { return ShowJobMessage(m_hWnd, message); });
+            m_os, [this](const JobMessage& message) { return ShowJobMessage(m_hWnd, message); },
+            progress);
+    }
 }
 
 void CDlgAuswahl::RunJobDialog(int nAuswahl)

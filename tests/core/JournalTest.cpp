@@ -181,6 +181,50 @@ TEST(Journal, RenameRunIsJournalledAndUndoneToTheOldNamesAndContents)
         EXPECT_TRUE(folders.Contents().count(EncodeUtf8(entry.strNewName)));
 }
 
+// An undo stopped between two files leaves the rest as the run left them, and a later undo
+// of the same run takes back those.
+TEST(Journal, StoppedUndoLeavesTheRestForALaterOne)
+{
+    Folders folders;
+    for (int i = 0; i < 3; ++i)
+        folders.AddFile("IMG_000" + std::to_string(i) + ".JPG", std::to_string(i), kMay2012 + i);
+    NoRows rows;
+    {
+        RunJournal journal(SystemOsLayer(), folders.JournalDir(), JournalJob::rename,
+                           folders.Dir());
+        ProcessRenameJob(SystemOsLayer(), folders.Dir(), {0, false, u"", 0}, JobMode::run, rows,
+                         &journal);
+    }
+    const JournalRun run = folders.Runs().at(0);
+    ASSERT_EQ(run.entries.size(), 3u);
+
+    struct StopAfterOne : UndoLines {
+        bool GoOn(size_t nDone, size_t nAll, std::u16string_view name) override
+        {
+            asked.push_back(std::to_string(nDone) + "/" + std::to_string(nAll) + " " +
+                            EncodeUtf8(name));
+            return nDone < 1;
+        }
+        std::vector<std::string> asked;
+    } stop;
+    const UndoResult stopped = Undo(folders, run, stop);
+    EXPECT_EQ(stopped.nRestored, 1u);
+    EXPECT_EQ(stopped.nNotDone, 2u);
+    // Asked before each file, backwards through the run, with the name the run left it.
+    EXPECT_EQ(stop.asked, (std::vector<std::string>{"0/3 " + EncodeUtf8(run.entries[2].strNewName),
+                                                    "1/3 " + EncodeUtf8(run.entries[1].strNewName)}));
+    EXPECT_TRUE(folders.Contents().count(EncodeUtf8(run.entries[2].strName)));
+    EXPECT_TRUE(folders.Contents().count(EncodeUtf8(run.entries[0].strNewName)));
+
+    UndoLines rest;
+    const UndoResult finished = Undo(folders, run, rest);
+    EXPECT_EQ(finished.nRestored, 2u);
+    EXPECT_EQ(finished.nLeftAlone, 0u);
+    EXPECT_EQ(finished.nNotReached, 1u);  // the one the stopped undo took back already
+    EXPECT_EQ(folders.Contents(), (std::map<std::string, std::string>{
+                                      {"IMG_0000.JPG", "0"}, {"IMG_0001.JPG", "1"}, {"IMG_0002.JPG", "2"}}));
+}
+
 TEST(Journal, SetDateRunIsUndoneToTheOldTimes)
 {
     Folders folders;

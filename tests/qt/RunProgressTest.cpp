@@ -1,6 +1,6 @@
 // A run that lasts shows its progress with "Abbrechen"; stopped there, it ends between two
 // files and its result message counts exactly the files it changed. A short run shows no
-// progress window at all.
+// progress window at all. An undo from the mode selection does the same.
 #include <thread>
 
 #include <QDir>
@@ -8,14 +8,17 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "codec/Utf16.h"
 #include "core/Journal.h"
 #include "core/Profile.h"
+#include "core/RenameJob.h"
 #include "core/Undo.h"
 #include "platform/OsLayer.h"
+#include "qt/DlgAuswahl.h"
 #include "qt/DlgTagwandel.h"
 #include "qt/MessageBox.h"
 #include "qt/WandeltagDlg.h"
@@ -89,6 +92,7 @@ private slots:
     void cleanup();
     void StoppedRunCountsWhatItDid();
     void ShortRunShowsNoProgress();
+    void StoppedUndoSaysWhatItLeft();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pSettingsDir;
@@ -184,6 +188,52 @@ void RunProgressTest::ShortRunShowsNoProgress()
     QCOMPARE(answerer.m_texts.size(), 2);
     QVERIFY2(answerer.m_texts[1].contains(QStringLiteral("3")), qPrintable(answerer.m_texts[1]));
     QVERIFY(!watcher.m_bSeen);
+}
+
+void RunProgressTest::StoppedUndoSaysWhatItLeft()
+{
+    for (int i = 0; i < kFiles; ++i)
+        m_pFiles->AddFile("f" + std::to_string(i) + ".jpg", 1335880989 + i);
+    {
+        std::unique_ptr<RunJournal> journal =
+            StartRunJournal(SystemOsLayer(), JournalJob::rename, m_pFiles->PathU16());
+        QVERIFY(journal);
+        RenameJobSink sink;
+        QCOMPARE(ProcessRenameJob(SystemOsLayer(), m_pFiles->PathU16(), NameOptions{},
+                                  JobMode::run, sink, journal.get())
+                     .nRenamed,
+                 size_t(kFiles));
+    }
+    SlowOs os;
+    CDlgAuswahl dlg(os);
+    ProgressWatcher watcher(100);
+    MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
+    AnswerNextModal([&](QWidget* pModal) {
+        pModal->findChild<QRadioButton*>(QStringLiteral("radioUndo"))->setChecked(true);
+        pModal->findChild<QPushButton*>(QStringLiteral("buttonOk"))->click();
+        static_cast<QDialog*>(pModal)->reject();
+    });
+    dlg.DoModal();
+
+    QVERIFY(watcher.m_bSeen);
+    QCOMPARE(watcher.m_strButton, QStringLiteral("Abbrechen"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Datei \\d+ von 400:\\n2012\\.05\\.\\S+\\.jpg$"))
+                 .match(watcher.m_strLabel)
+                 .hasMatch(),
+             qPrintable(watcher.m_strLabel));
+    // The files back under their old names are exactly those the report counts, and it says
+    // how many it left as the run left them.
+    const int nBack = static_cast<int>(
+        QDir(QString::fromStdString(m_pFiles->Path())).entryList({QStringLiteral("f*.jpg")}).size());
+    QVERIFY2(nBack >= 100 && nBack < kFiles, qPrintable(QString::number(nBack)));
+    QCOMPARE(answerer.m_texts.size(), 2);
+    QCOMPARE(answerer.m_texts[1],
+             QStringLiteral("Rückgängig gemacht: %1 Dateien zurückgesetzt, 0 unverändert "
+                            "gelassen.\nAbgebrochen: %2 weitere Dateien des Laufs blieben, wie "
+                            "sie sind.")
+                 .arg(nBack)
+                 .arg(kFiles - nBack));
+    QVERIFY(!dlg.findChild<QProgressDialog*>());
 }
 
 QTEST_MAIN(RunProgressTest)
