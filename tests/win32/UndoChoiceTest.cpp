@@ -1,10 +1,13 @@
 // The mode selection's third choice: it shows the last journalled run and asks before it takes
-// it back; without a run it says so.
+// it back; without a run it says so. An undo that lasts shows its progress and can be stopped.
+#include <thread>
+
 #include "core/Journal.h"
 #include "dialogs/UndoLogic.h"
 #include "tests/win32/Win32DialogDriver.h"
 #include "win32/AppResource.h"
 #include "win32/DlgAuswahl.h"
+#include "win32/JobResource.h"
 
 using namespace win32test;
 
@@ -66,6 +69,75 @@ TEST(UndoChoice, ShowsTheLastRunAsksFirstAndTakesItBack)
     EXPECT_EQ(boxes[1].strText,
               u"Rückgängig gemacht: 1 Dateien zurückgesetzt, 0 unverändert gelassen.");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"IMG_0001.JPG"});
+}
+
+// Every rename takes a few milliseconds, as on a slow share.
+class SlowOs : public OsLayerWrapper {
+public:
+    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_target.RenameNoReplace(dir, from, to);
+    }
+};
+
+TEST(UndoChoice, LongUndoShowsItsProgressAndStopsBetweenTwoFiles)
+{
+    constexpr int kFiles = 300;
+    TestFolder folder;
+    {
+        std::unique_ptr<RunJournal> journal =
+            StartRunJournal(SystemOsLayer(), JournalJob::rename, folder.Text());
+        ASSERT_TRUE(journal);
+        ScopedDirectory dir(SystemOsLayer(), folder.Text());
+        for (int i = 0; i < kFiles; ++i) {
+            const std::u16string from = U16("f" + std::to_string(i) + ".jpg");
+            const std::u16string to = U16("g" + std::to_string(i) + ".jpg");
+            folder.AddFile(Utf8(to), 1335880989);
+            ASSERT_TRUE(journal->BeforeRename(from, to));
+        }
+        journal->Finish();
+    }
+
+    SlowOs os;
+    CDlgAuswahl dlg(os);
+    const HWND hDlg = dlg.Create();
+    ASSERT_NE(hDlg, nullptr);
+    SendDlgItemMessageW(hDlg, IDC_RADIO_UNDO, BM_CLICK, 0, 0);
+    ModalDriver driver(hDlg);
+    std::u16string strCaption, strCounter;
+    bool bStopped = false;
+    driver.OnProgress([&](HWND hProgress) {
+        if (strCaption.empty()) {
+            strCaption = Text(hProgress);
+            strCounter = ItemText(hProgress, IDC_FORTSCHRITT_ZAEHLER);
+        }
+        if (!bStopped &&
+            SendDlgItemMessageW(hProgress, IDC_FORTSCHRITT_BALKEN, PBM_GETPOS, 0, 0) >= 20) {
+            bStopped = true;
+            SetActiveWindow(hProgress);
+            PostMessageW(GetDlgItem(hProgress, IDCANCEL), BM_CLICK, 0, 0);
+        }
+    });
+    driver.Answer(IDYES);
+    driver.Answer(IDOK);
+    Click(hDlg, IDOK);
+
+    EXPECT_TRUE(bStopped);
+    EXPECT_EQ(Utf8(strCaption), "Programmauswahl");
+    EXPECT_EQ(Utf8(strCounter).substr(Utf8(strCounter).size() - 9), " von 300:") << Utf8(strCounter);
+    // Exactly the files the report counts have their old names again.
+    int nBack = 0;
+    for (const std::string& name : folder.Names()) nBack += name.front() == 'f';
+    EXPECT_GE(nBack, 20);
+    EXPECT_LT(nBack, kFiles);
+    ASSERT_EQ(driver.m_boxes.size(), 2u);
+    EXPECT_EQ(Utf8(driver.m_boxes[1].strText),
+              "Rückgängig gemacht: " + std::to_string(nBack) +
+                  " Dateien zurückgesetzt, 0 unverändert gelassen.\nAbgebrochen: " +
+                  std::to_string(kFiles - nBack) + " weitere Dateien des Laufs blieben, wie sie sind.");
 }
 
 }  // namespace
