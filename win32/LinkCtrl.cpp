@@ -199,6 +199,17 @@ LRESULT CALLBACK CMFCLinkCtrl::SubclassProc(HWND hWnd, UINT nMsg, WPARAM wParam,
             pThis->m_bHover = false;
             InvalidateRect(hWnd, nullptr, TRUE);
             break;
+        // The dialog manager treats the link as a push button: one with the focus is the
+        // default, so Enter opens the link instead of pressing OK, and OK is the default
+        // again once the focus leaves. The manager's BM_SETSTYLE only moves that mark; the
+        // button stays owner-drawn.
+        case WM_GETDLGCODE:
+            return DLGC_BUTTON | (pThis->m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        case BM_SETSTYLE:
+            pThis->m_bDefault = (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            if (lParam)
+                InvalidateRect(hWnd, nullptr, TRUE);
+            return 0;
         case WM_NCDESTROY:
             RemoveWindowSubclass(hWnd, SubclassProc, 0);
             pThis->m_hWnd = nullptr;

@@ -50,6 +50,7 @@ protected:
     std::wstring m_strTooltip;
     bool m_bVisited = false;
     bool m_bHover = false;
+    bool m_bDefault = false;  // the dialog's default button while it has the focus
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam,

@@ -734,6 +734,56 @@ TEST_F(AboutBoxTest, ClicksOpenTheAddressesAndMarkTheLinksVisited)
     EXPECT_FALSE(again.m_btnWeb.IsVisited());
 }
 
+// By keyboard: the link that has the focus is the default button, so Enter opens it as Space
+// does and the box stays open; the link stays owner-drawn, and once the focus is back on OK,
+// OK is the default again and Enter closes the box.
+TEST_F(AboutBoxTest, EnterAndSpaceOnAFocusedLinkOpenIt)
+{
+    const auto press = [](HWND hDlg, WPARAM nKey) {
+        for (UINT nMsg : {WM_KEYDOWN, WM_KEYUP}) {
+            MSG msg{GetFocus(), nMsg, nKey, nMsg == WM_KEYUP ? 0xC0000001 : 1};
+            if (!IsDialogMessageW(hDlg, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    };
+    const struct {
+        const char* pszKey;
+        WPARAM nKey;
+    } keys[] = {{"Enter", VK_RETURN}, {"Space", VK_SPACE}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.pszKey);
+        opened.clear();
+        CAboutDlg dlg;
+        const HWND hDlg = dlg.Create();
+        ASSERT_NE(hDlg, nullptr);
+        const HWND hOk = GetDlgItem(hDlg, IDOK);
+        const HWND hWeb = GetDlgItem(hDlg, 1009);
+        // Tab twice, as the dialog manager moves the focus: OK, e-mail, web.
+        SendMessageW(hDlg, WM_NEXTDLGCTL, 0, FALSE);
+        SendMessageW(hDlg, WM_NEXTDLGCTL, 0, FALSE);
+        ASSERT_EQ(GetFocus(), hWeb);
+        EXPECT_EQ(GetWindowLongPtrW(hOk, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+
+        press(hDlg, key.nKey);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].strAddress, ProductWebPage());
+        EXPECT_TRUE(dlg.m_btnWeb.IsVisited());
+        EXPECT_TRUE(IsWindow(hDlg));
+        EXPECT_EQ(dlg.EndedWith(), 0);
+        EXPECT_EQ(GetWindowLongPtrW(hWeb, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+
+        SendMessageW(hDlg, WM_NEXTDLGCTL, 0, FALSE);
+        ASSERT_EQ(GetFocus(), hOk);
+        EXPECT_EQ(GetWindowLongPtrW(hOk, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+        EXPECT_EQ(GetWindowLongPtrW(hWeb, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+        press(hDlg, VK_RETURN);
+        EXPECT_EQ(dlg.EndedWith(), IDOK);
+        EXPECT_EQ(opened.size(), 1u);
+    }
+}
+
 // How many pixels of a colour a drawing of the link has (the underline is drawn solid in the
 // text's colour, whatever the font smoothing does to the letters).
 int PixelsOf(CMFCLinkCtrl& link, COLORREF colour)
