@@ -268,14 +268,18 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             continue;
         }
         const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
+        // A file that already has the time is written all the same and counted, but leaves
+        // nothing to take back: a run that finds every file at its time leaves no journal, and
+        // the undo offered stays that of the run that changed them.
+        const bool bJournalled = pJournal && record.m_nModSeconds != nNewTime;
         // A time that cannot be recorded first is not written: undo could not take it back.
-        if (pJournal && !pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, nNewTime)) {
+        if (bJournalled && !pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, nNewTime)) {
             if (stop(kReasonJournal, JournalWriteFailedText(pJournal->Error())))
                 break;
             continue;
         }
         const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName, nNewTime);
-        if (error.Failed() && pJournal)
+        if (error.Failed() && bJournalled)
             pJournal->Failed();
         if (error.Failed()) {
             if (IsGone(error)) {

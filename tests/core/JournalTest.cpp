@@ -251,6 +251,36 @@ TEST(Journal, SetDateRunIsUndoneToTheOldTimes)
     EXPECT_EQ(folders.ModTime("no date.txt"), kMay2012 + 2);
 }
 
+// A set-date run over files that already have their times counts them but records nothing:
+// it leaves no journal, and the undo offered stays that of the run that set the times. In a
+// mixed folder only the file it changed is recorded.
+TEST(Journal, SetDateRunOverFilesAtTheirTimesLeavesNothingToUndo)
+{
+    Folders folders;
+    folders.AddFile("2001.02.03_04.05.06.jpg", "a", kMay2012);
+    folders.AddFile("2002.02.03_04.05.06.jpg", "b", kMay2012 + 1);
+    auto run = [&] {
+        NoRows rows;
+        RunJournal journal(SystemOsLayer(), folders.JournalDir(), JournalJob::setDate,
+                           folders.Dir());
+        return ProcessSetDateJob(SystemOsLayer(), folders.Dir(), 0, JobMode::run, rows, &journal)
+            .nChanged;
+    };
+    EXPECT_EQ(run(), 2u);
+    ASSERT_EQ(folders.Runs().size(), 1u);
+    EXPECT_EQ(folders.Runs()[0].ChangedCount(), 2u);
+    EXPECT_EQ(run(), 2u);  // written and counted as before
+    EXPECT_EQ(folders.Runs().size(), 1u);
+
+    folders.SetTime("2002.02.03_04.05.06.jpg", kMay2012);
+    EXPECT_EQ(run(), 2u);
+    const std::vector<JournalRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[1].entries.size(), 1u);
+    EXPECT_EQ(EncodeUtf8(runs[1].entries[0].strName), "2002.02.03_04.05.06.jpg");
+    EXPECT_EQ(runs[1].entries[0].nOldSeconds, kMay2012);
+}
+
 // A file changed after the run stays as it is, and undo says why; nothing is replaced.
 TEST(Journal, UndoLeavesAloneWhatChangedSinceTheRunAndSaysWhy)
 {
