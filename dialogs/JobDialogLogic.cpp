@@ -16,6 +16,9 @@
 namespace {
 // After the count in the count line of a preview whose listing broke off.
 constexpr std::u16string_view kIncomplete = u" – nicht vollständig gelesen: ";
+// The line under the result of a run stopped with "Abbrechen".
+constexpr std::u16string_view kRunStoppedFormat =
+    u"Abgebrochen: %d weitere Dateien blieben, wie sie sind.";
 }  // namespace
 
 // A preview's count and rows as the build left them, shown in one go when it is done.
@@ -204,21 +207,35 @@ bool JobDialogLogic::ProcessFiles(bool bPreview)
                     return true;
                 m_bProgressShown = true;
             }
-            return m_logic.m_view.ReportProgress(nRecord, m_nFiles, DisplayText(record.m_strName));
+            if (m_logic.m_view.ReportProgress(nRecord, m_nFiles, DisplayText(record.m_strName)))
+                return true;
+            m_nNotDone = m_nFiles - nRecord;
+            return false;
         }
+        // The files the user's "Abbrechen" left before the run came to them.
+        size_t NotDone() const { return m_nNotDone; }
 
     private:
         JobDialogLogic& m_logic;
         const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
         size_t m_nFiles = 0;
+        size_t m_nNotDone = 0;
         bool m_bProgressShown = false;
     };
     m_view.BeginRows();
     m_bRunning = true;
     PassResult result;
+    size_t nNotDone = 0;
     {
         ViewOutput output(*this);
         result = MakePass(dir, JobMode::run)(m_os, output);
+        nNotDone = output.NotDone();
+    }
+    // A run the user stopped says so under its counts, which hold what it did.
+    if (nNotDone > 0) {
+        if (!result.strDone.empty() && result.strDone.back() != u'\n')
+            result.strDone += u'\n';
+        result.strDone += FormatText(kRunStoppedFormat, {static_cast<int64_t>(nNotDone)});
     }
     m_bRunning = false;
     m_view.EndRows();

@@ -1,6 +1,6 @@
 // A run that lasts shows its progress with "Abbrechen"; stopped there, it ends between two
-// files and its result message counts exactly the files it changed. A short run shows no
-// progress window at all. An undo from the mode selection does the same.
+// files and its result message counts exactly the files it changed and those it left. A short
+// run shows no progress window at all. An undo from the mode selection does the same.
 #include <thread>
 
 #include <QDir>
@@ -141,7 +141,10 @@ void RunProgressTest::StoppedRunCountsWhatItDid()
     QVERIFY2(nRenamed >= 100 && nRenamed < kFiles, qPrintable(QString::number(nRenamed)));
     QCOMPARE(answerer.m_texts.size(), 2);
     QCOMPARE(answerer.m_texts[1],
-             QStringLiteral("Fertig (Es wurden %1 Dateien umbenannt)").arg(nRenamed));
+             QStringLiteral("Fertig (Es wurden %1 Dateien umbenannt)\nAbgebrochen: %2 weitere "
+                            "Dateien blieben, wie sie sind.")
+                 .arg(nRenamed)
+                 .arg(kFiles - nRenamed));
     // The progress window is gone with the run.
     QVERIFY(!dlg.findChild<QProgressDialog*>());
 

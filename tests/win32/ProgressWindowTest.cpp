@@ -1,7 +1,7 @@
 // A run of the native rename dialog that lasts shows its progress window, modal to the
 // dialog, with "Abbrechen" reached by mouse and keyboard alike: stopped there, the run ends
-// between two files, its result message counts exactly the files it renamed, and taking the
-// run back restores exactly those. A short run shows no progress window at all.
+// between two files, its result message counts exactly the files it renamed and those it left,
+// and taking the run back restores exactly those. A short run shows no progress window at all.
 #include <cctype>
 #include <thread>
 
@@ -201,7 +201,9 @@ TEST_P(StopTest, StopsBetweenTwoFilesCountsThemAndUndoTakesExactlyThemBack)
     EXPECT_EQ(afterRun.size(), before.size());
     ASSERT_EQ(driver.m_boxes.size(), 3u);
     EXPECT_NE(driver.m_boxes[1].strText.find(
-                  FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {int64_t{nRenamed}})),
+                  FormatText(LoadStringText(IDS_FERTIG_UMBENANNT), {int64_t{nRenamed}}) +
+                  u"\nAbgebrochen: " + U16(std::to_string(kFiles - nRenamed)) +
+                  u" weitere Dateien blieben, wie sie sind."),
               std::u16string::npos)
         << Utf8(driver.m_boxes[1].strText);
     // The journal held exactly those files: all of them come back, none is left over.
