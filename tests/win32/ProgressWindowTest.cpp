@@ -3,7 +3,6 @@
 // between two files, its result message counts exactly the files it renamed and those it left,
 // and taking the run back restores exactly those. A short run shows no progress window at all.
 #include <cctype>
-#include <thread>
 
 #include "core/StringTable.h"
 #include "core/TextFormat.h"
@@ -19,18 +18,6 @@ namespace {
 
 constexpr int64_t kMayLocal = 1335880989;  // 2012-05-01 14:03:09
 constexpr int kFiles = 300;
-
-// Every rename takes a few milliseconds, as on a slow share.
-class SlowOs : public OsLayerWrapper {
-public:
-    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
-                            std::u16string_view to) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_target.RenameNoReplace(dir, from, to);
-    }
-};
 
 // What the progress window showed the first time it was seen.
 struct ProgressSeen {

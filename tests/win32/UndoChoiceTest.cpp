@@ -1,7 +1,5 @@
 // The mode selection's third choice: it shows the last journalled run and asks before it takes
 // it back; without a run it says so. An undo that lasts shows its progress and can be stopped.
-#include <thread>
-
 #include "core/Journal.h"
 #include "dialogs/UndoLogic.h"
 #include "tests/win32/Win32DialogDriver.h"
@@ -70,18 +68,6 @@ TEST(UndoChoice, ShowsTheLastRunAsksFirstAndTakesItBack)
               u"Rückgängig gemacht: 1 Dateien zurückgesetzt, 0 unverändert gelassen.");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"IMG_0001.JPG"});
 }
-
-// Every rename takes a few milliseconds, as on a slow share.
-class SlowOs : public OsLayerWrapper {
-public:
-    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
-                            std::u16string_view to) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_target.RenameNoReplace(dir, from, to);
-    }
-};
 
 TEST(UndoChoice, LongUndoShowsItsProgressAndStopsBetweenTwoFiles)
 {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/WindowsApi.h"
@@ -449,6 +450,19 @@ private:
     std::set<HWND> m_handled;  // the windows handed out that are still open
     bool m_bBusy = false;
     static inline ModalDriver* s_pCurrent = nullptr;
+};
+
+// Every rename takes a few milliseconds, as on a slow share: a run or an undo of a few hundred
+// files lasts long enough to show its progress window.
+class SlowOs : public OsLayerWrapper {
+public:
+    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
+                            std::u16string_view to) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_target.RenameNoReplace(dir, from, to);
+    }
 };
 
 }  // namespace win32test
