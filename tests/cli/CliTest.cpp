@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -48,7 +49,7 @@ const TempDir& ConfigHome()
 
 // Runs the program with the arguments, TZ=UTC0 and the tests' settings folder, and collects
 // both output streams.
-CliResult RunCli(const std::vector<std::string>& args)
+CliResult RunCliOnce(const std::vector<std::string>& args)
 {
     std::vector<std::string> env;
     for (char** p = environ; *p; ++p) {
@@ -111,6 +112,21 @@ CliResult RunCli(const std::vector<std::string>& args)
     int status = 0;
     waitpid(pid, &status, 0);
     result.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& args)
+{
+    CliResult result = RunCliOnce(args);
+    // Now and then Wine ends with 1 at once, in a few milliseconds, without having started
+    // the program (seen once in a CI run, for "frob"). The program itself never ends with 1
+    // without a word on either stream, so under an emulator such a start is tried again.
+    for (int nTry = 0; nTry < 2 && std::getenv("WANDELTAG_CLI_RUNNER") && result.nStatus == 1 &&
+                       result.strOut.empty() && result.strErr.empty();
+         ++nTry) {
+        std::fprintf(stderr, "RunCli: the emulator ended with 1 and no output; started again\n");
+        result = RunCliOnce(args);
+    }
     return result;
 }
 
