@@ -30,5 +30,6 @@ if(NOT WANDELTAG_WINE64)
   find_program(WANDELTAG_WINE64 NAMES wine64 wine)
 endif()
 if(WANDELTAG_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WANDELTAG_WINE64})
+  # Through a small script that keeps Wine's background processes off ctest's output pipe.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${WANDELTAG_WINE64})
 endif()
