@@ -20,6 +20,8 @@
 #define IDC_KORREKTUR 1011
 #define IDC_BERECHNEN 1012
 #define IDC_MITDATEINAME 1024
+// The folder button the program puts beside 1000 (not part of the templates).
+#define IDC_ORDNERKNOPF 1040
 
 // Controls of the calculator.
 #define IDC_SEKUNDEN 1015

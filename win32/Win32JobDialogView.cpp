@@ -106,36 +106,24 @@ MessageAnswer ShowWithExtraButton(HWND hOwner, const JobMessage& message,
     return nAnswer == IDNO ? MessageAnswer::extra : MessageAnswer::ok;
 }
 
-// The folder button inside a directory field.
-constexpr int kBrowseButtonId = 1;
-
+// The folder button of a directory field: a button of the dialog at the field's right end,
+// in room the field gives up for it. (A button inside the field, as a child of the edit
+// control, is painted over by Wine's edit control.)
 struct BrowseEditData {
     std::function<void()> onBrowse;
+    HWND hEdit = nullptr;
     HWND hButton = nullptr;
 };
 
-void PlaceBrowseButton(HWND hEdit, const BrowseEditData& data)
-{
-    RECT client{};
-    GetClientRect(hEdit, &client);
-    const int nHeight = client.bottom - client.top;
-    const int nWidth = nHeight + nHeight / 2;
-    MoveWindow(data.hButton, client.right - nWidth, 0, nWidth, nHeight, TRUE);
-    SendMessageW(hEdit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, nWidth + 2));
-}
+LRESULT CALLBACK BrowseOwnerProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR nId, DWORD_PTR pData);
 
+// The field: F4 and Alt+Down open the folder picker, as in the system's combo boxes.
 LRESULT CALLBACK BrowseEditProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam,
                                 UINT_PTR nId, DWORD_PTR pData)
 {
     auto* pBrowse = reinterpret_cast<BrowseEditData*>(pData);
     switch (nMsg) {
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kBrowseButtonId && HIWORD(wParam) == BN_CLICKED) {
-                SetFocus(hWnd);
-                pBrowse->onBrowse();
-                return 0;
-            }
-            break;
         case WM_KEYDOWN:
             if (wParam == VK_F4) {
                 pBrowse->onBrowse();
@@ -148,15 +136,29 @@ LRESULT CALLBACK BrowseEditProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
                 return 0;
             }
             break;
-        case WM_SIZE:
-            PlaceBrowseButton(hWnd, *pBrowse);
-            break;
         case WM_NCDESTROY:
             RemoveWindowSubclass(hWnd, &BrowseEditProc, nId);
+            if (const HWND hDlg = GetParent(hWnd))
+                RemoveWindowSubclass(hDlg, &BrowseOwnerProc, reinterpret_cast<UINT_PTR>(hWnd));
             delete pBrowse;
             break;
         default:
             break;
+    }
+    return DefSubclassProc(hWnd, nMsg, wParam, lParam);
+}
+
+// The dialog: a click of the button opens the folder picker, with the focus back in the
+// field (through the dialog manager, so the default button stays the dialog's own).
+LRESULT CALLBACK BrowseOwnerProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR /*nId*/, DWORD_PTR pData)
+{
+    auto* pBrowse = reinterpret_cast<BrowseEditData*>(pData);
+    if (nMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+        reinterpret_cast<HWND>(lParam) == pBrowse->hButton) {
+        SendMessageW(hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pBrowse->hEdit), TRUE);
+        pBrowse->onBrowse();
+        return 0;
     }
     return DefSubclassProc(hWnd, nMsg, wParam, lParam);
 }
@@ -539,15 +541,27 @@ std::optional<std::u16string> PickFolderWithShell(HWND hOwner, std::u16string_vi
 
 void EnableFolderBrowseButton(HWND hEdit, std::function<void()> onBrowse)
 {
-    auto* pData = new BrowseEditData{std::move(onBrowse), nullptr};
-    SetWindowLongPtrW(hEdit, GWL_STYLE, GetWindowLongPtrW(hEdit, GWL_STYLE) | WS_CLIPCHILDREN);
-    pData->hButton = CreateWindowExW(
-        0, L"BUTTON", L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, hEdit,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)), GetModuleHandleW(nullptr),
-        nullptr);
+    const HWND hDlg = GetParent(hEdit);
+    RECT field{};
+    GetWindowRect(hEdit, &field);
+    MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&field), 2);
+    const int nHeight = field.bottom - field.top;
+    const int nWidth = nHeight + nHeight / 2;
+    // The field ends a little before the button, so neither paints over the other.
+    SetWindowPos(hEdit, nullptr, 0, 0, field.right - field.left - nWidth - 2, nHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto* pData = new BrowseEditData{std::move(onBrowse), hEdit, nullptr};
+    // No tab stop: the field keeps the template's tab order, and F4 opens the picker.
+    pData->hButton =
+        CreateWindowExW(0, L"BUTTON", L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                        field.right - nWidth, field.top, nWidth, nHeight, hDlg,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ORDNERKNOPF)),
+                        GetModuleHandleW(nullptr), nullptr);
+    SetWindowPos(pData->hButton, hEdit, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(pData->hButton, WM_SETFONT, SendMessageW(hEdit, WM_GETFONT, 0, 0), FALSE);
     SetWindowSubclass(hEdit, &BrowseEditProc, 1, reinterpret_cast<DWORD_PTR>(pData));
-    PlaceBrowseButton(hEdit, *pData);
+    SetWindowSubclass(hDlg, &BrowseOwnerProc, reinterpret_cast<UINT_PTR>(hEdit),
+                      reinterpret_cast<DWORD_PTR>(pData));
 }
 
 HFONT SetBoldHeadingFont(HWND hControl)

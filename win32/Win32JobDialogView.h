@@ -118,8 +118,9 @@ MessageAnswer ShowJobMessage(HWND hOwner, const JobMessage& message);
 // strStart when that is a folder.
 std::optional<std::u16string> PickFolderWithShell(HWND hOwner, std::u16string_view strStart);
 
-// Gives an edit field a folder button at its right end (inside the field, no tab stop of its
-// own). The button, F4 and Alt+Down in the field call onBrowse.
+// Gives an edit field of a dialog a folder button (IDC_ORDNERKNOPF) at its right end, in the
+// field's former width, with no tab stop of its own. The button, F4 and Alt+Down in the field
+// call onBrowse.
 void EnableFolderBrowseButton(HWND hEdit, std::function<void()> onBrowse);
 
 // The heading font: the control's font at a character height of 14 pixels, bold. Null when

@@ -353,12 +353,15 @@ TEST_F(WandeltagDlgTest, FolderButtonPutsThePickedFolderIntoTheField)
     };
     Type(hDlg, IDC_VERZEICHNIS, u"C:\\start");
     const HWND hEdit = GetDlgItem(hDlg, IDC_VERZEICHNIS);
-    const HWND hButton = FindWindowExW(hEdit, nullptr, L"Button", nullptr);
+    const HWND hButton = GetDlgItem(hDlg, IDC_ORDNERKNOPF);
     ASSERT_NE(hButton, nullptr);
     SendMessageW(hButton, BM_CLICK, 0, 0);
     EXPECT_EQ(starts, (std::vector<std::u16string>{u"C:\\start"}));
     EXPECT_EQ(ItemText(hDlg, IDC_VERZEICHNIS), other.Text());
     EXPECT_EQ(ListRows(GetDlgItem(hDlg, IDC_LIST)).size(), 1u);
+    // The focus is back in the field and Enter still means Start.
+    EXPECT_EQ(GetFocus(), hEdit);
+    EXPECT_EQ(LOWORD(SendMessageW(hDlg, DM_GETDEFID, 0, 0)), IDOK);
 
     // F4 in the field opens it too; a cancel leaves the field alone.
     answer.reset();

@@ -27,6 +27,7 @@
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
+#include "win32/JobResource.h"
 #include "win32/Win32JobDialogView.h"
 
 namespace win32test {
@@ -217,14 +218,32 @@ inline void ExpectControls(HWND hDlg, const std::vector<TemplateControl>& expect
         const RECT want = DialogUnits(hDlg, control.x, control.y, control.cx, control.cy);
         EXPECT_EQ(actual.left, want.left);
         EXPECT_EQ(actual.top, want.top);
-        EXPECT_EQ(actual.right, want.right);
         if (control.cy)
             EXPECT_EQ(actual.bottom, want.bottom);
+        if (control.nId != IDC_VERZEICHNIS)
+            EXPECT_EQ(actual.right, want.right);
         LONG nStyle = static_cast<LONG>(GetWindowLongPtrW(hChild, GWL_STYLE));
         // Dialogs give a bordered control the sunken edge of their three-dimensional look.
         if (GetWindowLongPtrW(hChild, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
             nStyle |= WS_BORDER;
         EXPECT_EQ(nStyle & control.nStyles, control.nStyles) << std::hex << nStyle;
+        if (control.nId == IDC_VERZEICHNIS) {
+            // The directory field gives the right end of its place to its folder button, the
+            // next window: side by side, so neither paints over the other.
+            const HWND hButton = GetWindow(hChild, GW_HWNDNEXT);
+            ASSERT_NE(hButton, nullptr);
+            EXPECT_EQ(GetDlgCtrlID(hButton), IDC_ORDNERKNOPF);
+            EXPECT_EQ(Utf8(Text(hButton)), "...");
+            const RECT button = ClientRectOf(hButton);
+            EXPECT_LT(actual.right, button.left);
+            EXPECT_EQ(button.right, want.right);
+            EXPECT_EQ(button.top, want.top);
+            EXPECT_EQ(button.bottom, want.bottom);
+            EXPECT_TRUE(IsWindowVisible(hButton));
+            // No tab stop of its own: the template's tab order stays; F4 opens the picker.
+            EXPECT_EQ(GetWindowLongPtrW(hButton, GWL_STYLE) & WS_TABSTOP, 0);
+            hChild = hButton;
+        }
         hChild = GetWindow(hChild, GW_HWNDNEXT);
     }
     EXPECT_EQ(hChild, nullptr) << "more controls than expected";
@@ -425,6 +444,13 @@ private:
         }
         if (!m_hFound)
             return;
+        // Under load a window can be found before it has the focus (Wine activates it through
+        // the X server): it is handed on once the focus is inside it, or after a second.
+        const HWND hFocus = GetFocus();
+        if (!(hFocus && (hFocus == m_hFound || IsChild(m_hFound, hFocus))) &&
+            ++m_nUnsettledPolls < 40)
+            return;
+        m_nUnsettledPolls = 0;
         // A box that has not closed yet is not handled twice; the boxes it owns are watched
         // too.
         m_handled.insert(m_hFound);
@@ -449,6 +475,7 @@ private:
     std::function<void(HWND)> m_onProgress;
     std::set<HWND> m_handled;  // the windows handed out that are still open
     bool m_bBusy = false;
+    int m_nUnsettledPolls = 0;  // polls that found a window without the focus yet
     static inline ModalDriver* s_pCurrent = nullptr;
 };
 
