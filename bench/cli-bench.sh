@@ -11,7 +11,9 @@
 # and rename-stat time the runs once more against floors that also read each file's status
 # before acting on it (stat + utimensat, stat + renameat2): both runs need each file's time,
 # set-date for its journal, rename for the new name. BENCH_COMPARE names a second
-# wandeltag-cli to time in the same rounds, for figures before and after a change.
+# wandeltag-cli to time in the same rounds, for figures before and after a change;
+# BENCH_WITHOUT_FLUSH=1 times the program once more with the journal's flushes made empty,
+# for what they cost.
 #
 # Floors, the loops a careful C programmer would write, the directory opened once and every
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
@@ -161,6 +163,37 @@ int main(int argc, char **argv)
 CEOF
 "$compiler" -O2 -x c -o "$work/floor" "$work/floor.c"
 floor=$work/floor
+
+# BENCH_WITHOUT_FLUSH=1: what the journal's flushes cost. The program runs twice per round,
+# through a small starter each time, once as it is and once [B] with fsync, fdatasync and msync
+# made to return at once (a preloaded stub), so both sides pay the same extra start.
+if [[ ${BENCH_WITHOUT_FLUSH:-} == 1 ]]; then
+    [[ -z $compare ]] || { echo "BENCH_WITHOUT_FLUSH und BENCH_COMPARE schließen sich aus" >&2; exit 2; }
+    cat > "$work/noflush.c" <<'CEOF'
+#include <stddef.h>
+int fsync(int fd) { (void)fd; return 0; }
+int fdatasync(int fd) { (void)fd; return 0; }
+int msync(void *p, size_t n, int flags) { (void)p; (void)n; (void)flags; return 0; }
+CEOF
+    cat > "$work/starter.c" <<'CEOF'
+#include <stdlib.h>
+#include <unistd.h>
+int main(int argc, char **argv)
+{
+    (void)argc;
+    if (PRELOAD[0]) setenv("LD_PRELOAD", PRELOAD, 1);
+    argv[0] = PROGRAM;
+    execv(argv[0], argv);
+    return 127;
+}
+CEOF
+    "$compiler" -O2 -shared -fPIC -x c -o "$work/noflush.so" "$work/noflush.c"
+    "$compiler" -O2 -x c -DPROGRAM="\"$cli\"" -DPRELOAD='""' -o "$work/with-flush" "$work/starter.c"
+    "$compiler" -O2 -x c -DPROGRAM="\"$cli\"" -DPRELOAD="\"$work/noflush.so\"" \
+        -o "$work/without-flush" "$work/starter.c"
+    cli=$work/with-flush
+    compare=$work/without-flush
+fi
 
 # measure CMD...: runs the command once; sets m_time, m_cpu, m_rss. Every run must succeed.
 measure() {
