@@ -23,6 +23,7 @@
 #include "qt/MessageBox.h"
 #include "qt/WandeltagDlg.h"
 #include "support/ModalAnswer.h"
+#include "support/SlowOs.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -34,18 +35,6 @@ public:
     using Dialog::OnInitDialog;
 };
 
-// Every rename and every time written takes a few milliseconds, as on a slow share.
-class SlowOs : public OsLayerWrapper {
-public:
-    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
-                            std::u16string_view to) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        return m_target.RenameNoReplace(dir, from, to);
-    }
-};
-
 // Watches for the progress window while a run goes on: what it showed, and presses its
 // "Abbrechen" once it has shown nPressAt files done (never when nPressAt is negative).
 class ProgressWatcher {
@@ -55,6 +44,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this]() { Poll(); });
         m_timer.start(5);
     }
+    // The label showed "Datei N von 400:" over a file whose name matches namePattern.
+    bool ShowedFileOf400(const QString& namePattern) const
+    {
+        return QRegularExpression(QStringLiteral("^Datei \\d+ von 400:\\n") + namePattern + u'$')
+            .match(m_strLabel)
+            .hasMatch();
+    }
+
     bool m_bSeen = false;
     QString m_strLabel;
     QString m_strButton;
@@ -130,10 +127,7 @@ void RunProgressTest::StoppedRunCountsWhatItDid()
 
     QVERIFY(watcher.m_bSeen);
     QCOMPARE(watcher.m_strButton, QStringLiteral("Abbrechen"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Datei \\d+ von 400:\\nf\\d+\\.jpg$"))
-                 .match(watcher.m_strLabel)
-                 .hasMatch(),
-             qPrintable(watcher.m_strLabel));
+    QVERIFY2(watcher.ShowedFileOf400(QStringLiteral("f\\d+\\.jpg")), qPrintable(watcher.m_strLabel));
     // The files renamed are exactly those the result message counts; the rest keep their names.
     const QStringList left =
         QDir(QString::fromStdString(m_pFiles->Path())).entryList({QStringLiteral("f*.jpg")});
@@ -220,9 +214,7 @@ void RunProgressTest::StoppedUndoSaysWhatItLeft()
 
     QVERIFY(watcher.m_bSeen);
     QCOMPARE(watcher.m_strButton, QStringLiteral("Abbrechen"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Datei \\d+ von 400:\\n2012\\.05\\.\\S+\\.jpg$"))
-                 .match(watcher.m_strLabel)
-                 .hasMatch(),
+    QVERIFY2(watcher.ShowedFileOf400(QStringLiteral("2012\\.05\\.\\S+\\.jpg")),
              qPrintable(watcher.m_strLabel));
     // The files back under their old names are exactly those the report counts, and it says
     // how many it left as the run left them.

@@ -27,6 +27,7 @@
 #include "codec/Utf16.h"
 #include "core/Profile.h"
 #include "platform/OsLayer.h"
+#include "tests/support/SlowOs.h"
 #include "win32/JobResource.h"
 #include "win32/Win32JobDialogView.h"
 
@@ -477,19 +478,6 @@ private:
     bool m_bBusy = false;
     int m_nUnsettledPolls = 0;  // polls that found a window without the focus yet
     static inline ModalDriver* s_pCurrent = nullptr;
-};
-
-// Every rename takes a few milliseconds, as on a slow share: a run or an undo of a few hundred
-// files lasts long enough to show its progress window.
-class SlowOs : public OsLayerWrapper {
-public:
-    SlowOs() : OsLayerWrapper(SystemOsLayer()) {}
-    OsError RenameNoReplace(const DirHandle& dir, std::u16string_view from,
-                            std::u16string_view to) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_target.RenameNoReplace(dir, from, to);
-    }
 };
 
 }  // namespace win32test
