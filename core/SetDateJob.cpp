@@ -1,7 +1,11 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "codec/Utf16.h"
@@ -50,8 +54,8 @@ std::u16string_view ShortReason(const OsError& error)
 }
 
 // The scan as ScanDirectory makes it (in name order), but from ListNames: a file's status is
-// read right before the job acts on it (CurrentStatus), while the system still has the name
-// at hand, and only for a file whose name has a date; where the listing carries the status
+// read shortly before the job acts on it (Preparer), while the system still has the name at
+// hand, and only for a file whose name has a date; where the listing carries the status
 // anyway (Windows) it is used as it came. Plain C loops over 100,000 files measured 1.35 times
 // readdir + utimensat this way, 1.5 with every status read in the listing. Each record's
 // modification time stays invalid: this job reads its dates from the names and never shows a
@@ -82,16 +86,138 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     return error;
 }
 
-// Reads the status of a record the listing gave by name only, right before the job acts on
-// the file; a record listed with its status keeps it. False when the file is gone (or no
-// longer a file: a directory put in its place is not this job's).
-bool CurrentStatus(OsLayer& os, const DirHandle& dir, RescureData& record)
-{
-    if (!record.m_bNameOnly)
-        return true;
+// What the job needs to know of a file before acting on it: the date its name gives and, for
+// a file the listing gave by name only and whose name has a date, its status.
+struct Prepared {
+    bool bDate = false;
+    CDateValue value;
+    SYSTEMTIME st{};
+    bool bStatusRead = false;
     DirEntry status;
-    const OsError error = os.ReadStatus(dir, record.m_strName, status);
-    if (IsGone(error) || (!error.Failed() && status.bDirectory))
+    OsError error;
+};
+
+// Prepares the records in order, on a thread of its own where the layer allows it: there the
+// date of each name is read and its file's status fetched a little ahead of the job, which
+// meanwhile writes the times before. The job waits only when it catches up. Over 10,000 files
+// a set-date run took 1.95 times readdir + utimensat with the status read in line, and the
+// status read alone 0.6 of it; ahead, the two calls overlap, as a plain C loop with a second
+// thread showed (stat + utimensat 56 ms, with the stat ahead 37 ms, utimensat alone 37 ms).
+// The status is read at most kCapacity files before the write, so it is as fresh as the
+// time the job takes for those files (about a millisecond).
+class Preparer {
+public:
+    Preparer(OsLayer& os, const DirHandle& dir, RescureDataArray& records, int32_t nKorrekturzeit)
+        : m_os(os), m_dir(dir), m_records(records), m_nKorrekturzeit(nKorrekturzeit)
+    {
+        // A few files are prepared faster than a thread is started.
+        if (records.GetSize() >= kMinForThread && os.ReadsStatusOnAnyThread()) {
+            m_slots.resize(kCapacity);
+            m_thread = std::thread(&Preparer::Work, this);
+        } else {
+            m_slots.resize(1);
+        }
+    }
+    ~Preparer()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_released.notify_one();
+        m_thread.join();
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+
+    // Record i, asked for in order; the slot stays the job's until it asks for the next batch.
+    Prepared& Get(size_t i)
+    {
+        if (!m_thread.joinable()) {
+            m_slots[0] = Prepared{};
+            Prepare(i, m_slots[0]);
+            return m_slots[0];
+        }
+        if (i >= m_nReadySeen || i % kBatch == 0) {
+            std::unique_lock lock(m_mutex);
+            if (i % kBatch == 0 && i > m_nReleased) {
+                // Everything before i is done with: its slots may be filled again.
+                m_nReleased = i;
+                m_released.notify_one();
+            }
+            m_ready.wait(lock, [&] { return m_nReady > i; });
+            m_nReadySeen = m_nReady;
+        }
+        return m_slots[i % kCapacity];
+    }
+
+private:
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kCapacity = 4 * kBatch;
+    static constexpr size_t kMinForThread = 32;
+
+    void Prepare(size_t i, Prepared& slot)
+    {
+        const RescureData& record = m_records[i];
+        slot.bDate = DateFromName(record.m_strName, m_nKorrekturzeit, slot.value, &slot.st);
+        // Only a file whose name has a date is looked at: the others are errors whatever
+        // their status.
+        slot.bStatusRead = slot.bDate && record.m_bNameOnly;
+        if (slot.bStatusRead)
+            slot.error = m_os.ReadStatus(m_dir, record.m_strName, slot.status);
+    }
+
+    void Work()
+    {
+        const size_t nCount = m_records.GetSize();
+        for (size_t nAt = 0; nAt < nCount;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [&] { return m_bQuit || nAt < m_nReleased + kCapacity; });
+                if (m_bQuit)
+                    return;
+            }
+            const size_t nEnd = std::min(nCount, nAt + kBatch);
+            for (; nAt < nEnd; ++nAt) {
+                Prepared& slot = m_slots[nAt % kCapacity];
+                slot = Prepared{};
+                Prepare(nAt, slot);
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_nReady = nEnd;
+            }
+            m_ready.notify_one();
+        }
+    }
+
+    OsLayer& m_os;
+    const DirHandle& m_dir;
+    // The worker reads records the job has not reached; the job changes only those it has.
+    RescureDataArray& m_records;
+    const int32_t m_nKorrekturzeit;
+    std::vector<Prepared> m_slots;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;     // the worker prepared more
+    std::condition_variable m_released;  // the job is done with more, or ends
+    size_t m_nReady = 0;                 // records prepared
+    size_t m_nReleased = 0;              // records the job is done with
+    bool m_bQuit = false;
+    size_t m_nReadySeen = 0;  // the job's own copy of m_nReady
+};
+
+// Takes the status the preparation read for a record the listing gave by name only; a record
+// listed with its status keeps it. False when the file is gone (or no longer a file: a
+// directory put in its place is not this job's).
+bool CurrentStatus(const Prepared& prepared, RescureData& record)
+{
+    if (!prepared.bStatusRead)
+        return true;
+    const DirEntry& status = prepared.status;
+    if (IsGone(prepared.error) || (!prepared.error.Failed() && status.bDirectory))
         return false;
     record.m_bNameOnly = false;
     record.m_bLink = status.bLink;
@@ -150,15 +276,17 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
+    Preparer preparer(os, directory.Handle(), records, nKorrekturzeit);
     for (size_t i = 0; i < records.GetSize(); ++i) {
         RescureData& record = records[i];
         if (!sink.GoOn(i, record))
             break;
-        CDateValue value;
+        Prepared& prepared = preparer.Get(i);
+        const CDateValue& value = prepared.value;
         // Without a correction the parts the name gave are the date to write; splitting the
         // value again cost more than reading the name.
-        SYSTEMTIME st;
-        const bool bDate = DateFromName(record.m_strName, nKorrekturzeit, value, &st);
+        SYSTEMTIME& st = prepared.st;
+        const bool bDate = prepared.bDate;
         if (bPreview) {
             strDate.clear();
             value.FormatTo(kDisplayDateFormat, strDate);
@@ -202,7 +330,7 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             countError(kReasonNoDate);
             continue;
         }
-        if (!CurrentStatus(os, directory.Handle(), record)) {
+        if (!CurrentStatus(prepared, record)) {
             countError(kReasonGone);
             continue;
         }

@@ -161,6 +161,10 @@ public:
     // (bLink set, bDirectory false for it on POSIX). Fails with gone when nothing is there any
     // more; every failure is also kept in nTimeError with bTimeValid false.
     virtual OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) = 0;
+    // True when ReadStatus may run on a second thread while this layer serves the other calls
+    // on the first (the POSIX layer: its name buffers are per thread). A layer that counts,
+    // slows or fails calls says no, and every call stays on the caller's thread.
+    virtual bool ReadsStatusOnAnyThread() { return false; }
 
     // Operations on a name directly inside the open directory. They act on the directory
     // that was opened, even if its path has been moved meanwhile (where the OS allows it).

@@ -460,6 +460,8 @@ public:
         return List(dir, sink, true);
     }
 
+    bool ReadsStatusOnAnyThread() override { return true; }
+
     OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
     {
         entry.bNameOnly = false;

@@ -2,12 +2,14 @@
 // are counted and errors that end the run.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -688,5 +690,114 @@ const ChangeCase kChangeCases[] = {
      0},
 };
 INSTANTIATE_TEST_SUITE_P(Changes, SetDateChangeTest, testing::ValuesIn(kChangeCases));
+
+}  // namespace
+
+namespace {
+
+// The real layer's listing of names, every status read on the caller's thread.
+class StatusInLine : public OsLayerWrapper {
+public:
+    StatusInLine() : OsLayerWrapper(SystemOsLayer()) {}
+    OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+    {
+        return m_target.ListNames(dir, sink);
+    }
+};
+
+// Every entry's own modification time (a link's, not its target's), by name.
+std::map<std::string, int64_t> ModTimes(const TempDir& dir)
+{
+    std::map<std::string, int64_t> times;
+    DIR* pDir = opendir(dir.Path().c_str());
+    while (const dirent* pEntry = pDir ? readdir(pDir) : nullptr) {
+        struct stat st;
+        const std::string path = dir.Path() + "/" + pEntry->d_name;
+        if (pEntry->d_name[0] != '.' && lstat(path.c_str(), &st) == 0)
+            times[pEntry->d_name] = st.st_mtim.tv_sec;
+    }
+    if (pDir)
+        closedir(pDir);
+    return times;
+}
+
+// Ends the run before a given record.
+struct StopsBefore : RecordingSink {
+    explicit StopsBefore(size_t nAt) : m_nAt(nAt) {}
+    bool GoOn(size_t nRecord, const RescureData&) override { return nRecord < m_nAt; }
+    bool OnStop(const RescureData&, const std::u16string&) override { return true; }
+    size_t m_nAt;
+};
+
+// Enough files that the statuses are read ahead on a second thread and its slots are
+// refilled several times: every kind of entry gets the outcome it gets with every status read
+// in line, in the same order, and a run ended early leaves the rest alone.
+TEST(SetDateJobAhead, ReadingAheadChangesNoOutcome)
+{
+    ScopedTimeZone zone("UTC0");
+    TempDir outside;
+    outside.AddFile("x", kOldTime);
+    auto fill = [&](TempDir& dir) {
+        char name[64];
+        for (int i = 0; i < 700; ++i) {
+            std::snprintf(name, sizeof name, "2012.09.%02d_08.48.%02d_%03d.jpg", 1 + i % 28, i % 60, i);
+            if (i % 7 == 3)
+                dir.AddFile("ohne Datum " + std::to_string(i), kOldTime);
+            else if (i % 13 == 5)
+                dir.AddSymlink(name, outside.Path() + "/x");
+            else if (i % 17 == 6)
+                dir.AddDir(name);
+            else if (i % 19 == 7)
+                dir.AddFile(std::string("1850") + (name + 4), kOldTime);
+            else
+                dir.AddFile(name, kOldTime);
+        }
+    };
+    TempDir aheadDir, inLineDir;
+    fill(aheadDir);
+    fill(inLineDir);
+    StatusInLine inLine;
+    for (const JobMode mode : {JobMode::preview, JobMode::run}) {
+        SCOPED_TRACE(mode == JobMode::run ? "run" : "preview");
+        RecordingSink ahead, reference;
+        const SetDateResult aheadResult =
+            ProcessSetDateJob(SystemOsLayer(), aheadDir.PathU16(), 0, mode, ahead);
+        const SetDateResult inLineResult =
+            ProcessSetDateJob(inLine, inLineDir.PathU16(), 0, mode, reference);
+        EXPECT_EQ(ahead.m_order, reference.m_order);
+        EXPECT_EQ(ahead.m_done, reference.m_done);
+        EXPECT_EQ(ahead.m_reasons, reference.m_reasons);
+        EXPECT_EQ(aheadResult.nChanged, inLineResult.nChanged);
+        EXPECT_EQ(aheadResult.nErrors, inLineResult.nErrors);
+        if (mode == JobMode::preview) {
+            ASSERT_EQ(ahead.m_rows.size(), reference.m_rows.size());
+            EXPECT_GT(ahead.m_rows.size(), 650u);  // all but the directories
+            for (const auto& [name, row] : reference.m_rows) {
+                EXPECT_EQ(ahead.m_rows[name].strDate, row.strDate) << name;
+                EXPECT_EQ(ahead.m_rows[name].strStatus, row.strStatus) << name;
+            }
+        } else {
+            EXPECT_GT(aheadResult.nChanged, 400u);
+            EXPECT_EQ(ModTimes(aheadDir), ModTimes(inLineDir));
+        }
+    }
+    EXPECT_EQ(outside.ModTime("x"), kOldTime);
+
+    // Ended inside the first slots (past the 1850 names, which sort first), and far past
+    // them: what was not reached keeps its time.
+    for (const size_t nStop : {size_t{40}, size_t{500}}) {
+        TempDir dir;
+        fill(dir);
+        const std::map<std::string, int64_t> before = ModTimes(dir);
+        StopsBefore sink(nStop);
+        const SetDateResult result =
+            ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::run, sink);
+        EXPECT_EQ(sink.m_done.size(), nStop);
+        size_t nWritten = 0;
+        for (const auto& [name, nTime] : ModTimes(dir)) nWritten += nTime != before.at(name);
+        EXPECT_EQ(nWritten, result.nChanged);
+        EXPECT_GT(nWritten, 0u);
+    }
+}
 
 }  // namespace
