@@ -221,6 +221,46 @@ TEST_F(PosixOsLayerTest, ListDirectoryReportsEntries)
     EXPECT_EQ(nDelivered, 0);
 }
 
+// A folder big enough that its statuses are read a chunk at a time on two threads: every
+// entry comes once, with the status of its own kind, whatever chunk or thread read it.
+TEST_F(PosixOsLayerTest, ListDirectoryOfManyEntriesGivesEachItsStatus)
+{
+    constexpr int kEntries = 2500;
+    dir.AddDir("sub");
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        switch (i % 5) {
+            case 0: case 1: dir.AddFile(name, 1000000 + i); break;
+            case 2: dir.AddDir(name); break;
+            case 3: dir.AddSymlink(name, i % 10 == 3 ? "sub" : "e" + std::to_string(i - 3)); break;
+            default: dir.AddSymlink(name, "nowhere"); break;
+        }
+    }
+    ScopedDirectory opened(os, dir.PathU16());
+    ASSERT_FALSE(opened.OpenError().Failed());
+    std::vector<DirEntry> entries = ListSorted(os, opened.Handle());
+    ASSERT_EQ(entries.size(), size_t{kEntries} + 1);
+    entries.erase(std::find_if(entries.begin(), entries.end(),
+                               [](const DirEntry& e) { return e.strName == u"sub"; }));
+    std::vector<bool> seen(kEntries, false);
+    for (const DirEntry& e : entries) {
+        const int i = std::stoi(EncodeUtf8(e.strName).substr(1));
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen[i]);
+        seen[i] = true;
+        const bool bLinkToDir = i % 10 == 3;
+        EXPECT_EQ(e.bDirectory, i % 5 == 2 || bLinkToDir);
+        EXPECT_EQ(e.bLink, i % 5 >= 3);
+        if (i % 5 <= 1 || (i % 5 == 3 && !bLinkToDir)) {
+            // a file, or a link to the file three entries before it
+            EXPECT_TRUE(e.bTimeValid);
+            EXPECT_EQ(e.nModSeconds, 1000000 + (i % 5 == 3 ? i - 3 : i));
+        }
+        if (i % 5 == 4)
+            EXPECT_FALSE(e.bTimeValid);
+    }
+}
+
 // An entry whose status the user may not read is still listed, only without a time.
 TEST_F(PosixOsLayerTest, ListDirectoryKeepsEntriesWithoutStatus)
 {
