@@ -721,6 +721,17 @@ std::map<std::string, int64_t> ModTimes(const TempDir& dir)
     return times;
 }
 
+// The entries whose time differs from the one they had before, with their new time.
+std::map<std::string, int64_t> Written(const TempDir& dir,
+                                       const std::map<std::string, int64_t>& before)
+{
+    std::map<std::string, int64_t> written;
+    for (const auto& [name, nTime] : ModTimes(dir))
+        if (nTime != before.at(name))
+            written[name] = nTime;
+    return written;
+}
+
 // Ends the run before a given record.
 struct StopsBefore : RecordingSink {
     explicit StopsBefore(size_t nAt) : m_nAt(nAt) {}
@@ -759,6 +770,8 @@ TEST(SetDateJobAhead, ReadingAheadChangesNoOutcome)
     StatusInLine inLine;
     for (const JobMode mode : {JobMode::preview, JobMode::run}) {
         SCOPED_TRACE(mode == JobMode::run ? "run" : "preview");
+        const std::map<std::string, int64_t> aheadBefore = ModTimes(aheadDir);
+        const std::map<std::string, int64_t> inLineBefore = ModTimes(inLineDir);
         RecordingSink ahead, reference;
         const SetDateResult aheadResult =
             ProcessSetDateJob(SystemOsLayer(), aheadDir.PathU16(), 0, mode, ahead);
@@ -778,7 +791,9 @@ TEST(SetDateJobAhead, ReadingAheadChangesNoOutcome)
             }
         } else {
             EXPECT_GT(aheadResult.nChanged, 400u);
-            EXPECT_EQ(ModTimes(aheadDir), ModTimes(inLineDir));
+            const std::map<std::string, int64_t> written = Written(aheadDir, aheadBefore);
+            EXPECT_EQ(written.size(), aheadResult.nChanged);
+            EXPECT_EQ(written, Written(inLineDir, inLineBefore));
         }
     }
     EXPECT_EQ(outside.ModTime("x"), kOldTime);
@@ -793,8 +808,7 @@ TEST(SetDateJobAhead, ReadingAheadChangesNoOutcome)
         const SetDateResult result =
             ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::run, sink);
         EXPECT_EQ(sink.m_done.size(), nStop);
-        size_t nWritten = 0;
-        for (const auto& [name, nTime] : ModTimes(dir)) nWritten += nTime != before.at(name);
+        const size_t nWritten = Written(dir, before).size();
         EXPECT_EQ(nWritten, result.nChanged);
         EXPECT_GT(nWritten, 0u);
     }
