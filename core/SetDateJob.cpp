@@ -5,6 +5,7 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -110,11 +111,15 @@ public:
     Preparer(OsLayer& os, const DirHandle& dir, RescureDataArray& records, int32_t nKorrekturzeit)
         : m_os(os), m_dir(dir), m_records(records), m_nKorrekturzeit(nKorrekturzeit)
     {
-        // A few files are prepared faster than a thread is started.
-        if (records.GetSize() >= kMinForThread && os.ReadsStatusOnAnyThread()) {
-            m_slots.resize(kCapacity);
+        // A few files are prepared faster than a thread is started; without a thread to be
+        // had the job prepares each record itself.
+        m_slots.resize(1);
+        if (records.GetSize() < kMinForThread || !os.ReadsStatusOnAnyThread())
+            return;
+        m_slots.resize(kCapacity);
+        try {
             m_thread = std::thread(&Preparer::Work, this);
-        } else {
+        } catch (const std::system_error&) {
             m_slots.resize(1);
         }
     }
