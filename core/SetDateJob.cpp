@@ -88,14 +88,20 @@ OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
 }
 
 // What the job needs to know of a file before acting on it: the date its name gives and, for
-// a file the listing gave by name only and whose name has a date, its status.
+// a file the listing gave by name only and whose name has a date, what its status says. Kept
+// small: each slot passes from the preparing thread's cache to the job's.
 struct Prepared {
-    bool bDate = false;
     CDateValue value;
     SYSTEMTIME st{};
+    bool bDate = false;
     bool bStatusRead = false;
-    DirEntry status;
-    OsError error;
+    // From the status read: the file is gone, or no longer a file (a directory put in its
+    // place is not this job's).
+    bool bGone = false;
+    bool bLink = false;
+    bool bReadOnly = false;
+    int32_t nTimeError = 0;
+    int64_t nModSeconds = INT64_MIN;
 };
 
 // Prepares the records in order, on a thread of its own where the layer allows it: there the
@@ -170,8 +176,15 @@ private:
         // Only a file whose name has a date is looked at: the others are errors whatever
         // their status.
         slot.bStatusRead = slot.bDate && record.m_bNameOnly;
-        if (slot.bStatusRead)
-            slot.error = m_os.ReadStatus(m_dir, record.m_strName, slot.status);
+        if (!slot.bStatusRead)
+            return;
+        DirEntry status;
+        const OsError error = m_os.ReadStatus(m_dir, record.m_strName, status);
+        slot.bGone = IsGone(error) || (!error.Failed() && status.bDirectory);
+        slot.bLink = status.bLink;
+        slot.bReadOnly = status.bReadOnly;
+        slot.nTimeError = status.nTimeError;
+        slot.nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
     }
 
     void Work()
@@ -215,20 +228,18 @@ private:
 };
 
 // Takes the status the preparation read for a record the listing gave by name only; a record
-// listed with its status keeps it. False when the file is gone (or no longer a file: a
-// directory put in its place is not this job's).
+// listed with its status keeps it. False when the file is gone (or no longer a file).
 bool CurrentStatus(const Prepared& prepared, RescureData& record)
 {
     if (!prepared.bStatusRead)
         return true;
-    const DirEntry& status = prepared.status;
-    if (IsGone(prepared.error) || (!prepared.error.Failed() && status.bDirectory))
+    if (prepared.bGone)
         return false;
     record.m_bNameOnly = false;
-    record.m_bLink = status.bLink;
-    record.m_bReadOnly = status.bReadOnly;
-    record.m_nTimeError = status.nTimeError;
-    record.m_nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
+    record.m_bLink = prepared.bLink;
+    record.m_bReadOnly = prepared.bReadOnly;
+    record.m_nTimeError = prepared.nTimeError;
+    record.m_nModSeconds = prepared.nModSeconds;
     return true;
 }
 
