@@ -19,7 +19,8 @@
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
 # set-date --dry-run = readdir + stat; set-date run = readdir + utimensat; rename run =
 # readdir + renameat2. Each timing includes starting the process, for the floor as for the
-# program. One untimed pair warms up, then floor and program take turns (default 5 times);
+# program, and each starts with the file system synced (untimed), so that neither pays for
+# what the other left to write back. One untimed pair warms up, then floor and program take turns (default 5 times);
 # the ratio is that of the medians, with the lowest and highest ratio of one pair beside it.
 # Targets: set-date and rename within 1.5 x the floor, the rename preview within 0.6 x, peak
 # memory under 50 MB.
@@ -73,7 +74,10 @@ int main(int argc, char **argv)
     const char *mode = argv[1];
     if (!strcmp(mode, "measure")) {
         /* measure CMD ARGS...: output to /dev/null; prints wall seconds, CPU seconds (user +
-           system), max RSS in KiB and the exit status. */
+           system), max RSS in KiB and the exit status. Every timed run starts with nothing
+           left to write back (sync, untimed): otherwise the program's first flush would
+           commit the inodes the floor changed just before, a debt the floor never pays. */
+        sync();
         double t0 = now();
         pid_t pid = fork();
         if (pid == 0) {
