@@ -56,7 +56,7 @@ struct RescureData {
     bool m_bReadOnly = false;  // the listing's DirEntry::bReadOnly
     bool m_bLink = false;      // the listing's DirEntry::bLink
     // The listing left the status unread (DirEntry::bNameOnly): m_bReadOnly, m_nTimeError and
-    // m_nModSeconds wait for the job to read it right before acting on the file. Beside the
+    // m_nModSeconds wait for the job to read it shortly before acting on the file. Beside the
     // other marks it takes no room of its own; after m_nModSeconds it made the peak memory of
     // "wandeltag-cli rename --dry-run" over 1,000,000 files 7.5 MB larger.
     bool m_bNameOnly = false;

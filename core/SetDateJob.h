@@ -113,9 +113,10 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // reports OnScanned, then for each record writes the shifted date as the file's
 // modification time (local time converted with the offset from UTC in force now, whole
 // seconds; the access time stays as it is).
-// Each file with a date in its name has its status read right before the job acts on it,
-// where the listing did not carry it already (OsLayer::ListNames, ReadStatus); a file without
-// one is never looked at.
+// Each file with a date in its name has its status read shortly before the job acts on it
+// (at most a few hundred files ahead, on a second thread where the OS layer allows it), where
+// the listing did not carry it already (OsLayer::ListNames, ReadStatus); a file without one is
+// never looked at.
 // A name without a date, a symbolic link (its target is never written), a file that is gone
 // (or whose path the system cannot follow, or that has become a folder since the listing), a
 // new time before the year 1900 or outside the
