@@ -104,14 +104,17 @@ struct Prepared {
     int64_t nModSeconds = INT64_MIN;
 };
 
-// Prepares the records in order, on a thread of its own where the layer allows it: there the
-// date of each name is read and its file's status fetched a little ahead of the job, which
-// meanwhile writes the times before. The job waits only when it catches up. Over 10,000 files
-// a set-date run took 1.95 times readdir + utimensat with the status read in line, and the
-// status read alone 0.6 of it; ahead, the two calls overlap, as a plain C loop with a second
-// thread showed (stat + utimensat 56 ms, with the stat ahead 37 ms, utimensat alone 37 ms).
-// The status is read at most kCapacity files before the write, so it is as fresh as the
-// time the job takes for those files (about a millisecond).
+// Prepares the records in batches, on a thread of its own where the layer allows it: there
+// the date of each name is read and its file's status fetched a little ahead of the job,
+// which meanwhile writes the times of the batches before. Over 10,000 files a set-date run
+// took 1.95 times readdir + utimensat with the status read in line, and the status read alone
+// 0.6 of it; ahead, the two calls overlap, as a plain C loop with a second thread showed
+// (stat + utimensat 56 ms, with the stat ahead 37 ms, utimensat alone 37 ms). Where the job
+// is faster than the preparing (the preview, which writes nothing), it prepares batches too
+// instead of waiting: a worker alone made the preview of 100,000 files slower than doing it
+// all in line (1.79 against 1.40 times readdir + stat). A status is read at most kCapacity
+// files before the job acts on the file, so it is as fresh as the time the job takes for
+// those (about a millisecond in a run).
 class Preparer {
 public:
     Preparer(OsLayer& os, const DirHandle& dir, RescureDataArray& records, int32_t nKorrekturzeit)
@@ -123,6 +126,7 @@ public:
         if (records.GetSize() < kMinForThread || !os.ReadsStatusOnAnyThread())
             return;
         m_slots.resize(kCapacity);
+        m_readyBatch.assign(kBatches, 0);
         try {
             m_thread = std::thread(&Preparer::Work, this);
         } catch (const std::system_error&) {
@@ -143,7 +147,7 @@ public:
     Preparer(const Preparer&) = delete;
     Preparer& operator=(const Preparer&) = delete;
 
-    // Record i, asked for in order; the slot stays the job's until it asks for the next batch.
+    // Record i, asked for in order; its slot stays the job's until it asks for the next batch.
     Prepared& Get(size_t i)
     {
         if (!m_thread.joinable()) {
@@ -151,22 +155,15 @@ public:
             Prepare(i, m_slots[0]);
             return m_slots[0];
         }
-        if (i >= m_nReadySeen || i % kBatch == 0) {
-            std::unique_lock lock(m_mutex);
-            if (i % kBatch == 0 && i > m_nReleased) {
-                // Everything before i is done with: its slots may be filled again.
-                m_nReleased = i;
-                m_released.notify_one();
-            }
-            m_ready.wait(lock, [&] { return m_nReady > i; });
-            m_nReadySeen = m_nReady;
-        }
+        if (i % kBatch == 0)
+            Enter(i / kBatch);
         return m_slots[i % kCapacity];
     }
 
 private:
     static constexpr size_t kBatch = 64;
-    static constexpr size_t kCapacity = 4 * kBatch;
+    static constexpr size_t kBatches = 4;
+    static constexpr size_t kCapacity = kBatches * kBatch;
     static constexpr size_t kMinForThread = 32;
 
     void Prepare(size_t i, Prepared& slot)
@@ -187,27 +184,63 @@ private:
         slot.nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
     }
 
+    // Prepares batch b into its slots and marks it ready; called without the lock, for a
+    // batch the caller has claimed.
+    void PrepareBatch(size_t b)
+    {
+        const size_t nEnd = std::min(m_records.GetSize(), (b + 1) * kBatch);
+        for (size_t i = b * kBatch; i < nEnd; ++i) {
+            Prepared& slot = m_slots[i % kCapacity];
+            slot = Prepared{};
+            Prepare(i, slot);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_readyBatch[b % kBatches] = b + 1;
+        }
+        m_ready.notify_one();
+    }
+
+    // True when a batch is left to claim within the window the job allows.
+    bool CanClaim() const
+    {
+        return m_nNextClaim * kBatch < m_records.GetSize() && m_nNextClaim < m_nReleased + kBatches;
+    }
+
+    // The job enters batch b: the batches before it are done with, so their slots may be
+    // filled again. Batch b is waited for; until it is ready the job prepares the next
+    // unclaimed batch itself, or batch b when the worker has not claimed it yet.
+    void Enter(size_t b)
+    {
+        std::unique_lock lock(m_mutex);
+        m_nReleased = b;
+        m_released.notify_one();
+        while (m_readyBatch[b % kBatches] != b + 1) {
+            if (!CanClaim()) {
+                m_ready.wait(lock);
+                continue;
+            }
+            const size_t nClaimed = m_nNextClaim++;
+            lock.unlock();
+            PrepareBatch(nClaimed);
+            lock.lock();
+        }
+    }
+
     void Work()
     {
-        const size_t nCount = m_records.GetSize();
-        for (size_t nAt = 0; nAt < nCount;) {
+        for (;;) {
+            size_t nClaimed = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [&] { return m_bQuit || nAt < m_nReleased + kCapacity; });
-                if (m_bQuit)
+                m_released.wait(lock, [&] {
+                    return m_bQuit || m_nNextClaim * kBatch >= m_records.GetSize() || CanClaim();
+                });
+                if (m_bQuit || !CanClaim())
                     return;
+                nClaimed = m_nNextClaim++;
             }
-            const size_t nEnd = std::min(nCount, nAt + kBatch);
-            for (; nAt < nEnd; ++nAt) {
-                Prepared& slot = m_slots[nAt % kCapacity];
-                slot = Prepared{};
-                Prepare(nAt, slot);
-            }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_nReady = nEnd;
-            }
-            m_ready.notify_one();
+            PrepareBatch(nClaimed);
         }
     }
 
@@ -216,15 +249,16 @@ private:
     // The worker reads records the job has not reached; the job changes only those it has.
     RescureDataArray& m_records;
     const int32_t m_nKorrekturzeit;
-    std::vector<Prepared> m_slots;
+    std::vector<Prepared> m_slots;  // batch b in the slots from (b % kBatches) * kBatch on
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_ready;     // the worker prepared more
+    std::condition_variable m_ready;     // a batch is ready
     std::condition_variable m_released;  // the job is done with more, or ends
-    size_t m_nReady = 0;                 // records prepared
-    size_t m_nReleased = 0;              // records the job is done with
+    // Guarded by m_mutex:
+    std::vector<size_t> m_readyBatch;  // per batch slot: 1 + the batch prepared in it
+    size_t m_nNextClaim = 0;           // the first batch neither thread has taken on
+    size_t m_nReleased = 0;            // batches the job is done with
     bool m_bQuit = false;
-    size_t m_nReadySeen = 0;  // the job's own copy of m_nReady
 };
 
 // Takes the status the preparation read for a record the listing gave by name only; a record
