@@ -980,15 +980,30 @@ private:
         }
         rewinddir(pDir);
         const int fd = Fd(dir);
-        // Entries whose status is read are described a chunk at a time, on two threads.
-        ListedChunk chunk;
+        // The entries are described (status read, name decoded) a chunk at a time on two
+        // threads, and delivered in the listing's order: while one chunk is described, the
+        // next is read and the one before delivered.
+        ListedChunk chunks[2];
+        ListedChunk* pFilling = &chunks[0];
+        ListedChunk* pDescribing = nullptr;  // handed to the describer, not yet delivered
         ChunkDescriber describer(fd);
-        auto deliver = [&]() {
-            describer.Describe(chunk);
-            for (size_t i = 0; i < chunk.nUsed; ++i)
-                if (chunk.entries[i].bKeep)
-                    sink(chunk.entries[i].entry);
-            chunk.Clear();
+        auto deliverDescribing = [&]() {
+            if (!pDescribing)
+                return;
+            describer.Finish(*pDescribing);
+            for (size_t i = 0; i < pDescribing->nUsed; ++i)
+                if (pDescribing->entries[i].bKeep)
+                    sink(pDescribing->entries[i].entry);
+            pDescribing->Clear();
+        };
+        auto pass = [&]() {
+            // The chunk just read goes to the describer; the one before is finished and
+            // delivered meanwhile, and its buffer takes the next entries.
+            describer.Start(*pFilling);
+            deliverDescribing();
+            ListedChunk* const pDone = pDescribing ? pDescribing : &chunks[1];
+            pDescribing = pFilling;
+            pFilling = pDone;
         };
         OsError result;
         for (;;) {
@@ -1004,60 +1019,64 @@ private:
             if (pName[0] == '.' && (pName[1] == '\0' || (pName[1] == '.' && pName[2] == '\0')))
                 continue;
             // A real directory needs no status: its time is never used. A names-only listing
-            // leaves the status of every other known type to the job.
+            // leaves the status of every other known type to the job. Links and unknown
+            // types are looked at through stat, so a link to a directory counts as one.
             const unsigned char type = pEntry->d_type;
-            if (type == DT_DIR ||
-                (bNamesOnly && type != DT_LNK && type != DT_UNKNOWN)) {
-                DirEntry entry;
-                entry.bDirectory = type == DT_DIR;
-                entry.bNameOnly = !entry.bDirectory;
-                entry.strName = DecodeUtf8(pName);
-                sink(entry);
-                continue;
-            }
-            chunk.Add(pName, type);
-            if (chunk.nUsed == ListedChunk::kSize)
-                deliver();
+            const bool bStatus =
+                type != DT_DIR && (!bNamesOnly || type == DT_LNK || type == DT_UNKNOWN);
+            pFilling->Add(pName, type, bStatus);
+            if (pFilling->nUsed == ListedChunk::kSize)
+                pass();
         }
-        deliver();
+        if (pFilling->nUsed > 0)
+            pass();
+        deliverDescribing();
         closedir(pDir);
         return result;
     }
 
-    // One listed entry whose status is to be read.
+    // One listed entry, to be described.
     struct Listed {
         std::string name;  // as the directory holds it
         unsigned char type = DT_UNKNOWN;
+        bool bStatus = true;  // its status is to be read; otherwise the type tells enough
         DirEntry entry;
         bool bKeep = true;  // false: removed between the listing and the status
     };
 
-    // The entries of a listing waiting for their status, in the listing's order.
+    // Entries of a listing, in its order, and how far the threads have taken them.
     struct ListedChunk {
         static constexpr size_t kSize = 1024;
         std::vector<Listed> entries;
         size_t nUsed = 0;  // entries before it are this chunk's; the rest are kept for reuse
+        std::atomic<size_t> nNext{0};  // the first entry no thread has taken
+        int nHelping = 0;              // blocks the helper is describing (under its mutex)
 
-        void Add(const char* pName, unsigned char type)
+        void Add(const char* pName, unsigned char type, bool bStatus)
         {
             if (nUsed == entries.size())
                 entries.emplace_back();
             Listed& listed = entries[nUsed++];
             listed.name.assign(pName);
             listed.type = type;
+            listed.bStatus = bStatus;
             listed.entry = DirEntry{};
             listed.bKeep = true;
         }
         void Clear() { nUsed = 0; }
     };
 
-    // The status of a listed entry that is a link, of unknown type or anything but a
-    // directory. Links and unknown types are looked at through stat, so a link to a
-    // directory counts as one.
+    // Fills a listed entry: its name decoded and, where it needs one, its status.
     static void Describe(int fd, Listed& listed)
     {
         DirEntry& entry = listed.entry;
         const char* pName = listed.name.c_str();
+        if (!listed.bStatus) {
+            entry.bDirectory = listed.type == DT_DIR;
+            entry.bNameOnly = !entry.bDirectory;
+            entry.strName = DecodeUtf8(pName);
+            return;
+        }
         struct stat st;
         bool bRead = false;  // st holds the status, and it is no link
         if (listed.type == DT_LNK) {
@@ -1081,8 +1100,10 @@ private:
         entry.strName = DecodeUtf8(pName);
     }
 
-    // Describes the entries of a chunk on the calling thread and on a helper thread, started
-    // for the first chunk big enough and kept for the rest of the listing. A folder's stats
+    // Describes chunks of a listing on the calling thread and a helper thread, started for
+    // the first chunk big enough and kept for the rest of the listing. The helper works on the
+    // chunks handed to it, oldest first, while the caller reads the next chunk and delivers
+    // the one before; then the caller takes what is left of a chunk itself. A folder's stats
     // spread over two threads: 100,000 files took 0.6 of the time of one thread in a plain
     // C loop (148 against 240 ms), and the names are decoded on both.
     class ChunkDescriber {
@@ -1102,24 +1123,28 @@ private:
         ChunkDescriber(const ChunkDescriber&) = delete;
         ChunkDescriber& operator=(const ChunkDescriber&) = delete;
 
-        void Describe(ListedChunk& chunk)
+        // Lets the helper begin on the chunk.
+        void Start(ListedChunk& chunk)
         {
-            if (chunk.nUsed < kMinShared || !HelperStarted()) {
-                for (size_t i = 0; i < chunk.nUsed; ++i) PosixOsLayer::Describe(m_fd, chunk.entries[i]);
+            chunk.nNext.store(0, std::memory_order_relaxed);
+            if (chunk.nUsed < kMinShared || !HelperStarted())
                 return;
-            }
             {
                 const std::lock_guard lock(m_mutex);
-                m_pChunk = &chunk;
-                m_nNext.store(0, std::memory_order_relaxed);
-                ++m_nGeneration;
-                m_bHelperDone = false;
+                m_queue[m_nQueued++] = &chunk;
             }
             m_work.notify_one();
+        }
+
+        // Describes what no thread has taken of the chunk, and waits for the helper's part.
+        void Finish(ListedChunk& chunk)
+        {
             Share(chunk);
+            if (!m_helper.joinable())
+                return;
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [this]() { return m_bHelperDone; });
-            m_pChunk = nullptr;
+            Unqueue(chunk);  // the helper takes no more of it
+            m_done.wait(lock, [&]() { return chunk.nHelping == 0; });
         }
 
     private:
@@ -1145,7 +1170,7 @@ private:
         void Share(ListedChunk& chunk)
         {
             for (;;) {
-                const size_t nFirst = m_nNext.fetch_add(kBlock, std::memory_order_relaxed);
+                const size_t nFirst = chunk.nNext.fetch_add(kBlock, std::memory_order_relaxed);
                 if (nFirst >= chunk.nUsed)
                     return;
                 const size_t nEnd = std::min(chunk.nUsed, nFirst + kBlock);
@@ -1153,23 +1178,35 @@ private:
             }
         }
 
+        // Under the mutex: takes the chunk out of the helper's queue, if it is there.
+        void Unqueue(ListedChunk& chunk)
+        {
+            for (size_t i = 0; i < m_nQueued; ++i) {
+                if (m_queue[i] != &chunk)
+                    continue;
+                for (size_t k = i + 1; k < m_nQueued; ++k) m_queue[k - 1] = m_queue[k];
+                --m_nQueued;
+                return;
+            }
+        }
+
         void Help()
         {
-            uint64_t nSeen = 0;
             for (;;) {
                 ListedChunk* pChunk = nullptr;
                 {
                     std::unique_lock lock(m_mutex);
-                    m_work.wait(lock, [&]() { return m_bQuit || m_nGeneration != nSeen; });
+                    m_work.wait(lock, [&]() { return m_bQuit || m_nQueued > 0; });
                     if (m_bQuit)
                         return;
-                    nSeen = m_nGeneration;
-                    pChunk = m_pChunk;
+                    pChunk = m_queue[0];
+                    ++pChunk->nHelping;
                 }
                 Share(*pChunk);
                 {
                     const std::lock_guard lock(m_mutex);
-                    m_bHelperDone = true;
+                    --pChunk->nHelping;
+                    Unqueue(*pChunk);  // nothing of it is left to take
                 }
                 m_done.notify_one();
             }
@@ -1179,13 +1216,12 @@ private:
         std::thread m_helper;
         bool m_bNoHelper = false;
         std::mutex m_mutex;
-        std::condition_variable m_work;  // a chunk to share, or the end
-        std::condition_variable m_done;  // the helper is done with its share
-        ListedChunk* m_pChunk = nullptr;
-        uint64_t m_nGeneration = 0;  // chunks handed to the helper
-        bool m_bHelperDone = false;
+        std::condition_variable m_work;  // a chunk to help with, or the end
+        std::condition_variable m_done;  // the helper is done with a chunk
+        // Guarded by m_mutex: the chunks the helper may take blocks of, oldest first.
+        ListedChunk* m_queue[2] = {nullptr, nullptr};
+        size_t m_nQueued = 0;
         bool m_bQuit = false;
-        std::atomic<size_t> m_nNext{0};  // the chunk's first entry no thread has taken
     };
 };
 
