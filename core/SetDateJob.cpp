@@ -1,15 +1,11 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
-#include <algorithm>
 #include <climits>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "codec/Utf16.h"
+#include "core/BatchAhead.h"
 #include "core/DateParser.h"
 #include "core/Journal.h"
 #include "core/TextFormat.h"
@@ -104,162 +100,33 @@ struct Prepared {
     int64_t nModSeconds = INT64_MIN;
 };
 
-// Prepares the records in batches, on a thread of its own where the layer allows it: there
-// the date of each name is read and its file's status fetched a little ahead of the job,
-// which meanwhile writes the times of the batches before. Over 10,000 files a set-date run
-// took 1.95 times readdir + utimensat with the status read in line, and the status read alone
-// 0.6 of it; ahead, the two calls overlap, as a plain C loop with a second thread showed
-// (stat + utimensat 56 ms, with the stat ahead 37 ms, utimensat alone 37 ms). Where the job
-// is faster than the preparing (the preview, which writes nothing), it prepares batches too
-// instead of waiting: a worker alone made the preview of 100,000 files slower than doing it
-// all in line (1.79 against 1.40 times readdir + stat). A status is read at most kCapacity
-// files before the job acts on the file, so it is as fresh as the time the job takes for
-// those (about a millisecond in a run).
-class Preparer {
-public:
-    Preparer(OsLayer& os, const DirHandle& dir, RescureDataArray& records, int32_t nKorrekturzeit)
-        : m_os(os), m_dir(dir), m_records(records), m_nKorrekturzeit(nKorrekturzeit)
-    {
-        // A few files are prepared faster than a thread is started; without a thread to be
-        // had the job prepares each record itself.
-        m_slots.resize(1);
-        if (records.GetSize() < kMinForThread || !os.ReadsStatusOnAnyThread())
-            return;
-        m_slots.resize(kCapacity);
-        m_readyBatch.assign(kBatches, 0);
-        try {
-            m_thread = std::thread(&Preparer::Work, this);
-        } catch (const std::system_error&) {
-            m_slots.resize(1);
-        }
-    }
-    ~Preparer()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_bQuit = true;
-        }
-        m_released.notify_one();
-        m_thread.join();
-    }
-    Preparer(const Preparer&) = delete;
-    Preparer& operator=(const Preparer&) = delete;
-
-    // Record i, asked for in order; its slot stays the job's until it asks for the next batch.
-    Prepared& Get(size_t i)
-    {
-        if (!m_thread.joinable()) {
-            m_slots[0] = Prepared{};
-            Prepare(i, m_slots[0]);
-            return m_slots[0];
-        }
-        if (i % kBatch == 0)
-            Enter(i / kBatch);
-        return m_slots[i % kCapacity];
-    }
-
-private:
-    static constexpr size_t kBatch = 64;
-    static constexpr size_t kBatches = 4;
-    static constexpr size_t kCapacity = kBatches * kBatch;
-    static constexpr size_t kMinForThread = 32;
-
-    void Prepare(size_t i, Prepared& slot)
-    {
-        const RescureData& record = m_records[i];
-        slot.bDate = DateFromName(record.m_strName, m_nKorrekturzeit, slot.value, &slot.st);
-        // Only a file whose name has a date is looked at: the others are errors whatever
-        // their status.
-        slot.bStatusRead = slot.bDate && record.m_bNameOnly;
-        if (!slot.bStatusRead)
-            return;
-        DirEntry status;
-        const OsError error = m_os.ReadStatus(m_dir, record.m_strName, status);
-        slot.bGone = IsGone(error) || (!error.Failed() && status.bDirectory);
-        slot.bLink = status.bLink;
-        slot.bReadOnly = status.bReadOnly;
-        slot.nTimeError = status.nTimeError;
-        slot.nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
-    }
-
-    // Prepares batch b into its slots and marks it ready; called without the lock, for a
-    // batch the caller has claimed.
-    void PrepareBatch(size_t b)
-    {
-        const size_t nEnd = std::min(m_records.GetSize(), (b + 1) * kBatch);
-        for (size_t i = b * kBatch; i < nEnd; ++i) {
-            Prepared& slot = m_slots[i % kCapacity];
-            slot = Prepared{};
-            Prepare(i, slot);
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_readyBatch[b % kBatches] = b + 1;
-        }
-        m_ready.notify_one();
-    }
-
-    // True when a batch is left to claim within the window the job allows.
-    bool CanClaim() const
-    {
-        return m_nNextClaim * kBatch < m_records.GetSize() && m_nNextClaim < m_nReleased + kBatches;
-    }
-
-    // The job enters batch b: the batches before it are done with, so their slots may be
-    // filled again. Batch b is waited for; until it is ready the job prepares the next
-    // unclaimed batch itself, or batch b when the worker has not claimed it yet.
-    void Enter(size_t b)
-    {
-        std::unique_lock lock(m_mutex);
-        m_nReleased = b;
-        m_released.notify_one();
-        while (m_readyBatch[b % kBatches] != b + 1) {
-            if (!CanClaim()) {
-                m_ready.wait(lock);
-                continue;
-            }
-            const size_t nClaimed = m_nNextClaim++;
-            lock.unlock();
-            PrepareBatch(nClaimed);
-            lock.lock();
-        }
-    }
-
-    void Work()
-    {
-        for (;;) {
-            size_t nClaimed = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [&] {
-                    return m_bQuit || m_nNextClaim * kBatch >= m_records.GetSize() || CanClaim();
-                });
-                if (m_bQuit || !CanClaim())
-                    return;
-                nClaimed = m_nNextClaim++;
-            }
-            PrepareBatch(nClaimed);
-        }
-    }
-
-    OsLayer& m_os;
-    const DirHandle& m_dir;
-    // The worker reads records the job has not reached; the job changes only those it has.
-    RescureDataArray& m_records;
-    const int32_t m_nKorrekturzeit;
-    std::vector<Prepared> m_slots;  // batch b in the slots from (b % kBatches) * kBatch on
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;     // a batch is ready
-    std::condition_variable m_released;  // the job is done with more, or ends
-    // Guarded by m_mutex:
-    std::vector<size_t> m_readyBatch;  // per batch slot: 1 + the batch prepared in it
-    size_t m_nNextClaim = 0;           // the first batch neither thread has taken on
-    size_t m_nReleased = 0;            // batches the job is done with
-    bool m_bQuit = false;
-};
+// Fills a record's slot: the date its name gives and, for a file the listing gave by name
+// only and whose name has a date, what its status says. It runs ahead of the job on a second
+// thread where the layer allows it (BatchAhead): over 10,000 files a set-date run took 1.95
+// times readdir + utimensat with the status read in line, and the status read alone 0.6 of
+// it; ahead, the two calls overlap, as a plain C loop with a second thread showed (stat +
+// utimensat 56 ms, with the stat ahead 37 ms, utimensat alone 37 ms). In the preview, which
+// writes nothing, the job prepares batches too: a worker alone made the preview of 100,000
+// files slower than doing it all in line (1.79 against 1.40 times readdir + stat; shared,
+// 1.00).
+void Prepare(OsLayer& os, const DirHandle& dir, const RescureData& record, int32_t nKorrekturzeit,
+             Prepared& slot)
+{
+    slot = Prepared{};
+    slot.bDate = DateFromName(record.m_strName, nKorrekturzeit, slot.value, &slot.st);
+    // Only a file whose name has a date is looked at: the others are errors whatever their
+    // status.
+    slot.bStatusRead = slot.bDate && record.m_bNameOnly;
+    if (!slot.bStatusRead)
+        return;
+    DirEntry status;
+    const OsError error = os.ReadStatus(dir, record.m_strName, status);
+    slot.bGone = IsGone(error) || (!error.Failed() && status.bDirectory);
+    slot.bLink = status.bLink;
+    slot.bReadOnly = status.bReadOnly;
+    slot.nTimeError = status.nTimeError;
+    slot.nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
+}
 
 // Takes the status the preparation read for a record the listing gave by name only; a record
 // listed with its status keeps it. False when the file is gone (or no longer a file).
@@ -326,7 +193,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
-    Preparer preparer(os, directory.Handle(), records, nKorrekturzeit);
+    // The worker reads the records the job has not reached; the job changes only those it has.
+    BatchAhead<Prepared> preparer(
+        records.GetSize(), os.ReadsStatusOnAnyThread(), [&](size_t i, Prepared& slot) {
+            Prepare(os, directory.Handle(), records[i], nKorrekturzeit, slot);
+        });
     for (size_t i = 0; i < records.GetSize(); ++i) {
         RescureData& record = records[i];
         if (!sink.GoOn(i, record))

@@ -1,0 +1,141 @@
+// Work per record done a little ahead of a job's pass, on a second thread.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// Prepares the items 0 .. n-1 of a job's pass into slots, in batches, on a thread of its own:
+// what each item needs before the job acts on it (a date read from a name, a file's status, a
+// new name) is ready when the job asks for it, and the job meanwhile acts on the items before.
+// The job waits only when it catches up; then it prepares batches itself instead of waiting,
+// so that a job faster than the preparing (a preview) spreads the work over both threads.
+// An item is prepared at most kCapacity items before the job asks for it.
+//
+// Without bThread, or with fewer items than a thread is worth, the job prepares each item
+// itself when it asks for it. prepare(i, slot) is called on either thread, for each item
+// once, and must fill every field of the slot it uses: a slot is reused for later items.
+// It may read what the job does not change before it reaches item i.
+template <class Slot>
+class BatchAhead {
+public:
+    BatchAhead(size_t nCount, bool bThread, std::function<void(size_t, Slot&)> prepare)
+        : m_nCount(nCount), m_prepare(std::move(prepare))
+    {
+        m_slots.resize(1);
+        if (!bThread || nCount < kMinForThread)
+            return;
+        m_slots.resize(kCapacity);
+        m_readyBatch.assign(kBatches, 0);
+        try {
+            m_thread = std::thread(&BatchAhead::Work, this);
+        } catch (const std::system_error&) {
+            m_slots.resize(1);  // no thread to be had: the job prepares each item itself
+        }
+    }
+    ~BatchAhead()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_released.notify_one();
+        m_thread.join();
+    }
+    BatchAhead(const BatchAhead&) = delete;
+    BatchAhead& operator=(const BatchAhead&) = delete;
+
+    // Item i, asked for in order; its slot stays the job's until it asks for the next batch.
+    Slot& Get(size_t i)
+    {
+        if (!m_thread.joinable()) {
+            m_prepare(i, m_slots[0]);
+            return m_slots[0];
+        }
+        if (i % kBatch == 0)
+            Enter(i / kBatch);
+        return m_slots[i % kCapacity];
+    }
+
+private:
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kBatches = 4;
+    static constexpr size_t kCapacity = kBatches * kBatch;
+    static constexpr size_t kMinForThread = 32;
+
+    // Prepares batch b into its slots and marks it ready; called without the lock, for a
+    // batch the caller has claimed.
+    void PrepareBatch(size_t b)
+    {
+        const size_t nEnd = std::min(m_nCount, (b + 1) * kBatch);
+        for (size_t i = b * kBatch; i < nEnd; ++i) m_prepare(i, m_slots[i % kCapacity]);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_readyBatch[b % kBatches] = b + 1;
+        }
+        m_ready.notify_one();
+    }
+
+    // Under the lock: a batch is left to claim within the window the job allows.
+    bool CanClaim() const
+    {
+        return m_nNextClaim * kBatch < m_nCount && m_nNextClaim < m_nReleased + kBatches;
+    }
+
+    // The job enters batch b: the batches before it are done with, so their slots may be
+    // filled again. Until batch b is ready the job prepares the next unclaimed batch itself
+    // (batch b, when the worker has not claimed it yet).
+    void Enter(size_t b)
+    {
+        std::unique_lock lock(m_mutex);
+        m_nReleased = b;
+        m_released.notify_one();
+        while (m_readyBatch[b % kBatches] != b + 1) {
+            if (!CanClaim()) {
+                m_ready.wait(lock);
+                continue;
+            }
+            const size_t nClaimed = m_nNextClaim++;
+            lock.unlock();
+            PrepareBatch(nClaimed);
+            lock.lock();
+        }
+    }
+
+    void Work()
+    {
+        for (;;) {
+            size_t nClaimed = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [&] {
+                    return m_bQuit || m_nNextClaim * kBatch >= m_nCount || CanClaim();
+                });
+                if (m_bQuit || !CanClaim())
+                    return;
+                nClaimed = m_nNextClaim++;
+            }
+            PrepareBatch(nClaimed);
+        }
+    }
+
+    const size_t m_nCount;
+    const std::function<void(size_t, Slot&)> m_prepare;
+    std::vector<Slot> m_slots;  // batch b in the slots from (b % kBatches) * kBatch on
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;     // a batch is ready
+    std::condition_variable m_released;  // the job is done with more, or ends
+    // Guarded by m_mutex:
+    std::vector<size_t> m_readyBatch;  // per batch slot: 1 + the batch prepared in it
+    size_t m_nNextClaim = 0;           // the first batch neither thread has taken on
+    size_t m_nReleased = 0;            // batches the job is done with
+    bool m_bQuit = false;
+};
