@@ -51,8 +51,8 @@ std::u16string_view ShortReason(const OsError& error)
 }
 
 // The scan as ScanDirectory makes it (in name order), but from ListNames: a file's status is
-// read shortly before the job acts on it (Preparer), while the system still has the name at
-// hand, and only for a file whose name has a date; where the listing carries the status
+// read shortly before the job acts on it (Prepare, BatchAhead), while the system still has
+// the name at hand, and only for a file whose name has a date; where the listing carries the status
 // anyway (Windows) it is used as it came. Plain C loops over 100,000 files measured 1.35 times
 // readdir + utimensat this way, 1.5 with every status read in the listing. Each record's
 // modification time stays invalid: this job reads its dates from the names and never shows a
