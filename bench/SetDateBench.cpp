@@ -66,13 +66,19 @@ void SetDateRun(benchmark::State& state, bool bJournal)
     const std::u16string dir = DecodeUtf8(Directory(nFiles));
     const std::u16string journalFolder = DecodeUtf8(g_files.Root() + "/journal");
     SystemOsLayer().CreateDirectories(journalFolder);
+    // The correction changes from run to run, so that every run changes every file's time:
+    // a file already at its time is written but not journalled, and a journalled run over
+    // such files would time no journal at all.
+    int32_t nKorrektur = 3600;
     for (auto _ : state) {
+        nKorrektur = nKorrektur == 3600 ? 7200 : 3600;
         SetDateSink sink;
         std::optional<RunJournal> journal;
         if (bJournal)
             journal.emplace(SystemOsLayer(), journalFolder, JournalJob::setDate, dir);
-        const SetDateResult result = ProcessSetDateJob(SystemOsLayer(), dir, 3600, JobMode::run,
-                                                       sink, journal ? &*journal : nullptr);
+        const SetDateResult result = ProcessSetDateJob(SystemOsLayer(), dir, nKorrektur,
+                                                       JobMode::run, sink,
+                                                       journal ? &*journal : nullptr);
         if (journal)
             journal->Finish();
         if (result.bStopped || result.nChanged != static_cast<size_t>(nFiles))
