@@ -136,6 +136,9 @@ TEST_F(DlgTagwandelTest, RunModallyEnterRightAfterOpeningAsksFirst)
     driver.Then([&](HWND hWnd) {
         hDlg = hWnd;
         EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, IDOK));
+        // Enter would go nowhere, and the dialog wait for ever: the test ends at once.
+        if (GetFocus() != GetDlgItem(hDlg, IDOK))
+            return Press(hDlg, IDCANCEL);
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
     });
     driver.Then([&](HWND hBox) {

@@ -220,6 +220,9 @@ TEST_F(WandeltagDlgTest, RunModallyEnterInTheDirectoryFieldAsksAndEscapeCloses)
         hDlg = hWnd;
         // The focus is in the directory field; Enter there presses Start.
         EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, IDC_VERZEICHNIS));
+        // Enter would go nowhere, and the dialog wait for ever: the test ends at once.
+        if (GetFocus() != GetDlgItem(hDlg, IDC_VERZEICHNIS))
+            return Press(hDlg, IDCANCEL);
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
     });
     driver.Then([&](HWND hBox) {

@@ -445,12 +445,21 @@ private:
         }
         if (!m_hFound)
             return;
-        // Under load a window can be found before it has the focus (Wine activates it through
-        // the X server): it is handed on once the focus is inside it, or after a second.
+        // A window is handed on once the keyboard focus is inside it, as a user would meet
+        // it. Wine activates a new window through the X server: under load the window can be
+        // found before that, and a focus event of the display arriving late (a window another
+        // program just closed) can take the activation away again. The keyboard focus belongs
+        // to the whole display, not to the test, so a window still without it after 100 ms is
+        // brought to the front as the user's click would; its dialog then gives the focus
+        // back to the control it chose. After a second it is handed on as it is.
         const HWND hFocus = GetFocus();
-        if (!(hFocus && (hFocus == m_hFound || IsChild(m_hFound, hFocus))) &&
-            ++m_nUnsettledPolls < 40)
-            return;
+        if (!(hFocus && (hFocus == m_hFound || IsChild(m_hFound, hFocus)))) {
+            ++m_nUnsettledPolls;
+            if (m_nUnsettledPolls % 4 == 0)
+                SetForegroundWindow(m_hFound);
+            if (m_nUnsettledPolls < 40)
+                return;
+        }
         m_nUnsettledPolls = 0;
         // A box that has not closed yet is not handled twice; the boxes it owns are watched
         // too.
