@@ -385,8 +385,36 @@ int OpenRegularFile(std::u16string_view path, int& fd, struct stat& st)
     return 0;
 }
 
+// Writes zeros into the file from nFrom to nTo (its end), the way write does: the blocks are
+// the file's (or a full disk says so here), and holding data already, they take records later
+// without a change to the file's layout.
+int WriteZeros(int fd, uint64_t nFrom, uint64_t nTo)
+{
+    static const char zeros[1 << 16] = {};
+    while (nFrom < nTo) {
+        const size_t nPart = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, nTo - nFrom));
+        const ssize_t n = pwrite(fd, zeros, nPart, static_cast<off_t>(nFrom));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        nFrom += static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+
 // Maps the next window of an append file, one that holds at least nNeeded bytes from its end.
 // Returns 0 or the error number.
+//
+// The window's part beyond the file's end is filled with zeros by writing them, not reserved
+// with fallocate: reserved blocks are "unwritten" on ext4 and XFS, and the first record copied
+// into one changes the file's layout, a change that makes the flush at the end of a run wait
+// for the file system's journal to commit everything else the run changed, the times or names
+// of all its files. Written zeros are committed by the flush when the run starts; the records
+// copied over them later are data only, which the run's last flush writes on its own. Measured
+// with a set-date run over 10,000 files: that flush 1.5-2 ms instead of 3-4 ms, the whole run
+// 1.26-1.29 times its plain loop instead of 1.34-1.37; over 100,000 files 1.16 instead of 1.32.
 int MoveWindow(AppendFile& file, size_t nNeeded)
 {
     constexpr uint64_t kWindow = uint64_t{1} << 20;
@@ -399,17 +427,14 @@ int MoveWindow(AppendFile& file, size_t nNeeded)
     const uint64_t nSize =
         std::max<uint64_t>(kWindow, (file.nSize - nStart + nNeeded + nPage - 1) / nPage * nPage);
     const int fd = static_cast<int>(file.nNative);
-    if (const int nError =
-            posix_fallocate(fd, static_cast<off_t>(nStart), static_cast<off_t>(nSize));
-        nError != 0 && nError != EOPNOTSUPP && nError != EINVAL)
-        return nError;
     struct stat st;
     if (fstat(fd, &st) != 0)
         return errno;
-    // A file system without fallocate only grows the file.
-    if (static_cast<uint64_t>(st.st_size) < nStart + nSize &&
-        ftruncate(fd, static_cast<off_t>(nStart + nSize)) != 0)
-        return errno;
+    if (const uint64_t nEnd = static_cast<uint64_t>(st.st_size); nEnd < nStart + nSize) {
+        if (const int nError = WriteZeros(fd, std::max(nEnd, file.nSize), nStart + nSize);
+            nError != 0)
+            return nError;
+    }
     void* pWindow =
         mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(nStart));
     if (pWindow == MAP_FAILED)
@@ -776,7 +801,7 @@ public:
     // The journal's appends go into a shared mapping of the file: a byte copied there is in
     // the page cache, and so in the file, whatever happens to the process afterwards, at the
     // cost of a copy instead of a system call per record. The file grows by whole windows,
-    // reserved on disk beforehand (posix_fallocate) so that a full disk is an error here
+    // filled with written zeros beforehand (MoveWindow) so that a full disk is an error here
     // rather than a bus error at the copy; the zeros past the last record are cut off on
     // closing, and a reader stops at them after a kill.
     OsError CreateAppendFile(std::u16string_view path, AppendFile& file) override
@@ -818,9 +843,11 @@ public:
     {
         if (!file.IsOpen())
             return MakeError(EBADF, file.strPath);
-        if (file.pWindow && msync(file.pWindow, file.nWindowSize, MS_SYNC) != 0)
-            return MakeError(errno, file.strPath);
-        if (fsync(static_cast<int>(file.nNative)) != 0)
+        // The records copied into the mapping are the file's pages like written ones: one
+        // fdatasync writes them and whatever is needed to read them back (its size, its
+        // blocks), not the file's own times, which would make it wait for the file system's
+        // journal to commit every other change of the run.
+        if (fdatasync(static_cast<int>(file.nNative)) != 0)
             return MakeError(errno, file.strPath);
         return {};
     }

@@ -717,6 +717,37 @@ TEST_F(PosixOsLayerTest, WriteFileAtomicReplacesWholeFile)
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"fresh.ini", "settings.ini"}));
 }
 
+// Appends of every size, over several of the mapped windows the file grows by: while the file
+// is open it holds the appended bytes and zeros after them (where a reader of a killed run's
+// journal stops), once closed exactly the appended bytes; a flush in between loses nothing.
+TEST_F(PosixOsLayerTest, AppendFileHoldsEveryAppendAcrossItsWindows)
+{
+    const std::string path = dir / "run.wtj";
+    AppendFile file;
+    ASSERT_FALSE(os.CreateAppendFile(U(path), file).Failed());
+    AppendFile second;
+    EXPECT_EQ(os.CreateAppendFile(U(path), second).kind, OsErrorKind::exists);
+    std::string expected;
+    const size_t sizes[] = {3, 4093, 1, 70000, 1 << 20, 5000, (3 << 20) + 17, 12};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        std::string part(sizes[i], '\0');
+        for (size_t j = 0; j < part.size(); ++j)
+            part[j] = static_cast<char>('a' + (i * 7 + j) % 26);
+        ASSERT_FALSE(os.AppendToFile(file, part).Failed()) << i;
+        expected += part;
+        if (i == 3)
+            ASSERT_FALSE(os.FlushFile(file).Failed());
+        const std::string content = Content(os, path);
+        ASSERT_GE(content.size(), expected.size());
+        EXPECT_EQ(content.compare(0, expected.size(), expected), 0) << i;
+        EXPECT_EQ(content.find_first_not_of('\0', expected.size()), std::string::npos) << i;
+    }
+    ASSERT_FALSE(os.FlushFile(file).Failed());
+    ASSERT_FALSE(os.CloseAppendFile(file).Failed());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Content(os, path), expected);
+}
+
 TEST_F(PosixOsLayerTest, FailedWriteLeavesOldFileAndNoTemporary)
 {
     // The target's directory is missing: nothing can be created.
