@@ -6,6 +6,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "codec/Utf16.h"
 #include "core/DateValue.h"
@@ -247,7 +248,9 @@ std::unique_ptr<RunJournal> StartRunJournal(OsLayer& os, JournalJob job, std::u1
     std::u16string absolute;
     if (folder.empty() || os.GetAbsolutePath(dir, absolute).Failed())
         return nullptr;
-    return std::make_unique<RunJournal>(os, std::move(folder), job, std::move(absolute));
+    auto journal = std::make_unique<RunJournal>(os, std::move(folder), job, std::move(absolute));
+    journal->StartAhead();
+    return journal;
 }
 
 std::u16string JournalWriteFailedText(const OsError& error)
@@ -274,7 +277,42 @@ RunJournal::~RunJournal()
     Finish();
 }
 
-bool RunJournal::Start()
+void RunJournal::StartAhead()
+{
+    if (m_bBegun || m_bFinished || m_ahead.joinable() || m_file.IsOpen() || m_error.Failed() ||
+        !m_os.StartsJournalOnAnyThread())
+        return;
+    // Creating the file and its first flush took 5 to 8 ms before a set-date run over 10,000
+    // files could write its first time, about a sixth of the floor's whole loop; the listing
+    // takes longer than that.
+    try {
+        m_ahead = std::thread([this] { Open(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first record creates the file.
+    }
+}
+
+bool RunJournal::Begin()
+{
+    if (m_ahead.joinable())
+        m_ahead.join();
+    if (m_bFinished || m_error.Failed() || (!m_file.IsOpen() && !Open()))
+        return false;
+    // The oldest runs beyond the ones kept go; this one is among the kept.
+    m_numbers.push_back(m_nRun);
+    if (m_numbers.size() > kJournalRunsKept) {
+        for (size_t i = 0; i + kJournalRunsKept < m_numbers.size(); ++i) {
+            const std::u16string path = Join(m_os, m_strFolder, FileNameOf(m_numbers[i]));
+            m_os.RemoveFile(path);
+            m_os.RemoveFile(ExaminedMarkPath(path));
+        }
+    }
+    m_numbers = {};
+    m_bBegun = true;
+    return true;
+}
+
+bool RunJournal::Open()
 {
     if (m_strFolder.empty()) {
         m_error = m_os.ErrorOf(OsErrorKind::gone, u"Journal");
@@ -282,8 +320,8 @@ bool RunJournal::Start()
     }
     // The next number after the highest one; another instance starting a run at the same
     // moment takes the name first and this one tries the next.
-    std::vector<uint32_t> numbers = RunNumbers(m_os, m_strFolder);
-    uint32_t nNext = numbers.empty() ? 1 : numbers.back() + 1;
+    m_numbers = RunNumbers(m_os, m_strFolder);
+    uint32_t nNext = m_numbers.empty() ? 1 : m_numbers.back() + 1;
     for (int nAttempt = 0;; ++nAttempt, ++nNext) {
         m_error = m_os.CreateAppendFile(Join(m_os, m_strFolder, FileNameOf(nNext)), m_file);
         if (!m_error.Failed())
@@ -310,16 +348,8 @@ bool RunJournal::Start()
         m_error = m_os.FlushFile(m_file);
     if (m_error.Failed()) {
         m_os.CloseAppendFile(m_file);
+        m_os.RemoveFile(m_strPath);
         return false;
-    }
-    // The oldest runs beyond the ones kept go; this one is among the kept.
-    numbers.push_back(m_nRun);
-    if (numbers.size() > kJournalRunsKept) {
-        for (size_t i = 0; i + kJournalRunsKept < numbers.size(); ++i) {
-            const std::u16string path = Join(m_os, m_strFolder, FileNameOf(numbers[i]));
-            m_os.RemoveFile(path);
-            m_os.RemoveFile(ExaminedMarkPath(path));
-        }
     }
     return true;
 }
@@ -345,7 +375,7 @@ bool RunJournal::AppendFramed(size_t nContent)
 
 bool RunJournal::BeforeRename(std::u16string_view oldName, std::u16string_view newName)
 {
-    if (!m_file.IsOpen() && (m_bFinished || m_error.Failed() || !Start()))
+    if (!m_bBegun && !Begin())
         return false;
     const size_t nContent = 1 + 4 + 2 * oldName.size() + 4 + 2 * newName.size();
     m_framed.resize(8 + nContent);
@@ -358,7 +388,7 @@ bool RunJournal::BeforeRename(std::u16string_view oldName, std::u16string_view n
 
 bool RunJournal::BeforeSetTime(std::u16string_view name, int64_t nOldSeconds, int64_t nNewSeconds)
 {
-    if (!m_file.IsOpen() && (m_bFinished || m_error.Failed() || !Start()))
+    if (!m_bBegun && !Begin())
         return false;
     // One record per file, so it is written in place behind room for its length and CRC:
     // built field by field and then copied into its frame, it had cost about a fifth of a
@@ -375,7 +405,7 @@ bool RunJournal::BeforeSetTime(std::u16string_view name, int64_t nOldSeconds, in
 
 void RunJournal::Failed()
 {
-    if (!m_file.IsOpen())
+    if (!m_bBegun || !m_file.IsOpen())
         return;
     m_record.assign(1, 'F');
     Append();
@@ -385,6 +415,15 @@ void RunJournal::Finish()
 {
     if (m_bFinished)
         return;
+    if (m_ahead.joinable())
+        m_ahead.join();
+    if (m_file.IsOpen() && !m_bBegun) {
+        // Started ahead, but the run wrote no record: it changed nothing and leaves no journal.
+        m_os.CloseAppendFile(m_file);
+        m_os.RemoveFile(m_strPath);
+        m_strPath.clear();
+        m_nRun = 0;
+    }
     if (m_file.IsOpen()) {
         // The end record carries its own place in the file, so that the start of a front end
         // can tell an ended run from its last bytes alone (EndedByLastRecord).
@@ -482,12 +521,23 @@ OsError ReadJournal(OsLayer& os, std::u16string_view path, JournalRun& run)
     return {};
 }
 
+namespace {
+
+// A run cut off before its first record: its journal was started ahead of the listing
+// (RunJournal::StartAhead), or the run ended there, killed or still going on.
+bool ChangedNothing(const JournalRun& run)
+{
+    return !run.bEnded && run.entries.empty();
+}
+
+}  // namespace
+
 std::vector<JournalRun> ListJournalRuns(OsLayer& os, std::u16string_view folder)
 {
     std::vector<JournalRun> runs;
     for (uint32_t n : RunNumbers(os, folder)) {
         JournalRun run;
-        if (!ReadJournal(os, Join(os, folder, FileNameOf(n)), run).Failed())
+        if (!ReadJournal(os, Join(os, folder, FileNameOf(n)), run).Failed() && !ChangedNothing(run))
             runs.push_back(std::move(run));
     }
     return runs;
@@ -501,7 +551,8 @@ std::optional<JournalRun> FindJournalRun(OsLayer& os, std::u16string_view folder
         if (nNumber != 0 && *it != nNumber)
             continue;
         JournalRun run;
-        if (!ReadJournal(os, Join(os, folder, FileNameOf(*it)), run).Failed())
+        if (!ReadJournal(os, Join(os, folder, FileNameOf(*it)), run).Failed() &&
+            !ChangedNothing(run))
             return run;
         if (nNumber != 0)
             break;

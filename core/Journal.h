@@ -21,7 +21,8 @@
 //
 // Each 'R' or 'T' record is appended before its operation starts; an append is the file's at
 // once even if the process is killed right after (OsLayer::AppendToFile), and the file is
-// flushed to the disk when the run's first record is written and when the run ends.
+// flushed to the disk with its first record, before the run's first operation, and when the
+// run ends.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/OsLayer.h"
@@ -47,8 +49,9 @@ std::u16string JournalFolder(OsLayer& os);
 // The text that names a journal that cannot be written, for the file that is left as it is.
 std::u16string JournalWriteFailedText(const OsError& error);
 
-// Writes the journal of one run. Nothing is created until the first record: a run that changes
-// nothing leaves no journal. The journal of a run is ended when the object is (Finish).
+// Writes the journal of one run. A run that changes nothing leaves no journal: the file is
+// created with the first record, or ahead of it (StartAhead) and then removed again when no
+// record came. The journal of a run is ended when the object is (Finish).
 class RunJournal {
 public:
     // strDir: the directory of the run, absolute. nUndoneRun: the run this one undoes, or 0.
@@ -57,6 +60,13 @@ public:
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
+
+    // Creates the file and flushes its first record to the disk on a second thread, while the
+    // caller lists the folder, where the layer allows it (OsLayer::StartsJournalOnAnyThread);
+    // the first record then waits for that instead of doing it. Until the first record or
+    // Finish the object is the thread's: call nothing else in between. A journal that ends
+    // with its first record, so started, changed nothing: readers pass over it.
+    void StartAhead();
 
     // Appended before the operation. False when the journal could not be written (Error()
     // says why): the caller must then leave the file as it is.
@@ -69,12 +79,16 @@ public:
     void Finish();
 
     const OsError& Error() const { return m_error; }
-    uint32_t RunNumber() const { return m_nRun; }  // 0 until the first record
+    uint32_t RunNumber() const { return m_bBegun ? m_nRun : 0; }  // 0 until the first record
     // The journal file; empty until the first record.
-    const std::u16string& Path() const { return m_strPath; }
+    std::u16string_view Path() const { return m_bBegun ? m_strPath : std::u16string_view(); }
 
 private:
-    bool Start();
+    // Before the first record: the file created (by StartAhead's thread or now) and the
+    // oldest runs beyond the kept ones removed.
+    bool Begin();
+    // Creates the file under the next free number and writes and flushes its first record.
+    bool Open();
     bool Append();
     // Appends the record whose nContent bytes stand in m_framed behind 8 free bytes, which
     // get its length and CRC.
@@ -91,12 +105,15 @@ private:
     std::string m_record;  // the content being built, reused
     std::string m_framed;  // the record with its length and CRC, reused
     OsError m_error;
+    std::vector<uint32_t> m_numbers;  // the runs the folder held when the file was created
+    std::thread m_ahead;              // StartAhead's, until the first record or Finish
+    bool m_bBegun = false;            // records may be written
     bool m_bFinished = false;
 };
 
 // The journal for a run of the job on dir (the text as entered; the journal holds it made
-// absolute) in JournalFolder; nullptr when there is no journal folder or the directory cannot
-// be made absolute.
+// absolute) in JournalFolder, started ahead (RunJournal::StartAhead); nullptr when there is no
+// journal folder or the directory cannot be made absolute.
 std::unique_ptr<RunJournal> StartRunJournal(OsLayer& os, JournalJob job, std::u16string_view dir);
 
 // One file of a run as the journal holds it.

@@ -246,6 +246,11 @@ public:
     virtual OsError CloseAppendFile(AppendFile& file) = 0;
     // Deletes a file by its path; gone when it is not there. Never a directory.
     virtual OsError RemoveFile(std::u16string_view path) = 0;
+    // True when a run journal may be started on a second thread (listing the journal folder,
+    // creating, appending to, flushing, closing and removing its file, reading the clock)
+    // while this layer serves the other calls on the first: the POSIX layer. A layer that
+    // counts, slows or fails calls says no, and every call stays on the caller's thread.
+    virtual bool StartsJournalOnAnyThread() { return false; }
 
     // The identity of the entry under the name in the open directory, a link itself rather
     // than what it points to. gone when nothing is there.

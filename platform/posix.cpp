@@ -492,6 +492,7 @@ public:
     }
 
     bool ReadsStatusOnAnyThread() override { return true; }
+    bool StartsJournalOnAnyThread() override { return true; }
 
     OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
     {

@@ -800,6 +800,65 @@ TEST(Journal, KeepsTheLastTwentyRunsAndARunThatChangesNothingLeavesNone)
     EXPECT_EQ(runs.back().nNumber, 25u);
 }
 
+// Started ahead of the listing, a journal is the one its first record would have started; one
+// that gets no record leaves no file and no number taken, and one cut off right after its
+// start (a kill while the folder was listed) is passed over by the readers.
+TEST(Journal, StartedAheadOfItsFirstRecord)
+{
+    Folders folders;
+    OsLayer& os = SystemOsLayer();
+    for (uint32_t i = 1; i <= 21; ++i) {
+        RunJournal journal(os, folders.JournalDir(), JournalJob::setDate, folders.Dir());
+        journal.StartAhead();
+        ASSERT_TRUE(journal.BeforeSetTime(u"a", i, i + 1));
+        EXPECT_EQ(journal.RunNumber(), i);
+    }
+    {
+        RunJournal unused(os, folders.JournalDir(), JournalJob::setDate, folders.Dir());
+        unused.StartAhead();
+    }
+    const auto files = [&] {
+        return std::distance(fs::directory_iterator(folders.Root() / "journal"),
+                             fs::directory_iterator());
+    };
+    EXPECT_EQ(files(), 20);
+    std::u16string cutPath;
+    {
+        RunJournal journal(os, folders.JournalDir(), JournalJob::setDate, folders.Dir());
+        journal.StartAhead();
+        ASSERT_TRUE(journal.BeforeSetTime(u"a", 1, 2));
+        EXPECT_EQ(journal.RunNumber(), 22u);
+        cutPath = journal.Path();
+    }
+    // Without its 'T' record (8 + 23 bytes) and its end (8 + 9).
+    const fs::path cut = fs::u8path(EncodeUtf8(cutPath));
+    fs::resize_file(cut, fs::file_size(cut) - 31 - 17);
+    const std::vector<JournalRun> runs = folders.Runs();
+    ASSERT_EQ(runs.size(), 19u);
+    EXPECT_EQ(runs.front().nNumber, 3u);
+    EXPECT_EQ(runs.back().nNumber, 21u);
+    EXPECT_EQ(runs.back().entries.at(0).nNewSeconds, 22);
+    EXPECT_EQ(FindJournalRun(os, folders.JournalDir())->nNumber, 21u);
+    EXPECT_FALSE(FindJournalRun(os, folders.JournalDir(), 22));
+    EXPECT_EQ(files(), 20);
+
+    // A file that cannot be created ahead refuses the first record, naming it.
+    struct NoNewFiles : OsLayerWrapper {
+        using OsLayerWrapper::OsLayerWrapper;
+        bool StartsJournalOnAnyThread() override { return true; }
+        OsError CreateAppendFile(std::u16string_view path, AppendFile&) override
+        {
+            return ErrorOf(OsErrorKind::accessDenied, std::u16string(path));
+        }
+    } refusing(os);
+    RunJournal journal(refusing, folders.JournalDir(), JournalJob::rename, folders.Dir());
+    journal.StartAhead();
+    EXPECT_FALSE(journal.BeforeRename(u"a", u"b"));
+    EXPECT_EQ(journal.Error().kind, OsErrorKind::accessDenied);
+    EXPECT_NE(journal.Error().strPath.find(u"Lauf-00000023.wtj"), std::u16string::npos);
+    EXPECT_EQ(journal.RunNumber(), 0u);
+}
+
 // A journal that cannot be written keeps every file as it is, and says so naming the journal.
 TEST(Journal, NoChangeWithoutItsRecord)
 {
