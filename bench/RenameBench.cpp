@@ -119,8 +119,10 @@ void RenameRun(benchmark::State& state, Seconds seconds, bool bJournal = false)
         RenameJobSink sink;
         const auto start = std::chrono::steady_clock::now();
         std::optional<RunJournal> journal;
-        if (bJournal)
+        if (bJournal) {
             journal.emplace(SystemOsLayer(), journalFolder, JournalJob::rename, dir);
+            journal->StartAhead();  // as the front ends start it
+        }
         const RenameJobResult result = ProcessRenameJob(
             SystemOsLayer(), dir, kOptions, JobMode::run, sink, journal ? &*journal : nullptr);
         if (journal)

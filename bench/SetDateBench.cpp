@@ -74,8 +74,10 @@ void SetDateRun(benchmark::State& state, bool bJournal)
         nKorrektur = nKorrektur == 3600 ? 7200 : 3600;
         SetDateSink sink;
         std::optional<RunJournal> journal;
-        if (bJournal)
+        if (bJournal) {
             journal.emplace(SystemOsLayer(), journalFolder, JournalJob::setDate, dir);
+            journal->StartAhead();  // as the front ends start it
+        }
         const SetDateResult result = ProcessSetDateJob(SystemOsLayer(), dir, nKorrektur,
                                                        JobMode::run, sink,
                                                        journal ? &*journal : nullptr);
