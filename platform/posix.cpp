@@ -431,8 +431,7 @@ int MoveWindow(AppendFile& file, size_t nNeeded)
     if (fstat(fd, &st) != 0)
         return errno;
     if (const uint64_t nEnd = static_cast<uint64_t>(st.st_size); nEnd < nStart + nSize) {
-        if (const int nError = WriteZeros(fd, std::max(nEnd, file.nSize), nStart + nSize);
-            nError != 0)
+        if (const int nError = WriteZeros(fd, nEnd, nStart + nSize); nError != 0)
             return nError;
     }
     void* pWindow =
