@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "codec/Utf16.h"
 
@@ -167,21 +169,47 @@ void RescureDataArray::SortByName(size_t nFirst)
     const size_t nCount = m_records.size() - nFirst;
     if (nCount < 2)
         return;
+    constexpr size_t kMinForTwoThreads = 8192;
     // Each record gets a key of the upper-case forms of its first sixteen units after the
     // start all names share (a camera's "IMG_2023..."), so that almost every comparison is
     // one of two numbers in a small array; only equal keys compare the names themselves.
     // Sorting the records directly took more than half as long as listing the folder.
     // A unit missing from a short name counts as 0, which sorts it first, as the full
     // comparison does; and no name holds a NUL.
+    // A large folder is worked on in two halves on two threads, each half's keys sorted on
+    // its own and the two then merged: 100,000 names took 0.7 of the time on one thread (19
+    // against 27 ms). Otherwise the one half is the whole.
+    const bool bHalves = nCount >= kMinForTwoThreads && std::thread::hardware_concurrency() >= 2;
+    const size_t nHalf = bHalves ? nCount / 2 : nCount;
+    auto inHalves = [&](const auto& part) {
+        if (!bHalves) {
+            part(0, nCount);
+            return;
+        }
+        std::thread second;
+        try {
+            second = std::thread(part, nHalf, nCount);
+        } catch (const std::system_error&) {
+            part(nHalf, nCount);  // no thread to be had: both halves here
+        }
+        part(0, nHalf);
+        if (second.joinable())
+            second.join();
+    };
+
     const std::u16string_view first = m_records[nFirst].m_strName;
-    size_t nShared = first.size();
-    for (size_t i = nFirst + 1; i < m_records.size() && nShared > 0; ++i) {
-        const std::u16string_view name = m_records[i].m_strName;
-        const size_t n = std::min(nShared, name.size());
-        size_t k = 0;
-        while (k < n && name[k] == first[k]) ++k;
-        nShared = k;
-    }
+    size_t nSharedOf[2] = {first.size(), first.size()};
+    inHalves([&](size_t nBegin, size_t nEnd) {
+        size_t& nShared = nSharedOf[nBegin == 0 ? 0 : 1];
+        for (size_t i = nBegin; i < nEnd && nShared > 0; ++i) {
+            const std::u16string_view name = m_records[nFirst + i].m_strName;
+            const size_t n = std::min(nShared, name.size());
+            size_t k = 0;
+            while (k < n && name[k] == first[k]) ++k;
+            nShared = k;
+        }
+    });
+    const size_t nShared = std::min(nSharedOf[0], nSharedOf[1]);
     // Sixteen units take most names past the date a camera or this program puts in front.
     constexpr size_t kKeyWords = 4;
     struct Key {
@@ -196,7 +224,7 @@ void RescureDataArray::SortByName(size_t nFirst)
                         : UpperCaseUnit(c);
     };
     std::vector<Key> keys(nCount);
-    for (size_t i = 0; i < nCount; ++i) {
+    auto fillKey = [&](size_t i) {
         const std::u16string_view name = m_records[nFirst + i].m_strName;
         Key& key = keys[i];
         for (size_t w = 0; w < kKeyWords; ++w) {
@@ -228,13 +256,19 @@ void RescureDataArray::SortByName(size_t nFirst)
         key.pName = name.data();
         key.nLength = static_cast<uint32_t>(name.size());
         key.nIndex = static_cast<uint32_t>(nFirst + i);
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    };
+    auto less = [](const Key& a, const Key& b) {
         for (size_t w = 0; w < kKeyWords; ++w)
             if (a.words[w] != b.words[w])
                 return a.words[w] < b.words[w];
         return CompareFileNames({a.pName, a.nLength}, {b.pName, b.nLength}) < 0;
+    };
+    inHalves([&](size_t nBegin, size_t nEnd) {
+        for (size_t i = nBegin; i < nEnd; ++i) fillKey(i);
+        std::sort(keys.begin() + nBegin, keys.begin() + nEnd, less);
     });
+    if (nHalf < nCount)
+        std::inplace_merge(keys.begin(), keys.begin() + nHalf, keys.end(), less);
     // Then the records are put in place by following the permutation's cycles, without a
     // second array of records: each record moves once, through one spare.
     std::vector<bool> placed(nCount, false);

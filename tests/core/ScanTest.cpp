@@ -173,11 +173,19 @@ TEST(ScanTest, SortByNameGivesTheComparisonsOrder)
     // units at once must not change.
     const std::u16string units = u"aAbB0._\u00e4\u00c4zZ`{@[\u007f";
     std::mt19937 random(7);
-    for (const std::u16string prefix : {u"", u"IMG_2023", u"x"}) {
+    // A folder of 20,000 names is sorted in two halves on two threads; there the last quarter
+    // shares a shorter start, so that the halves' shared starts differ.
+    struct Case {
+        std::u16string prefix;
+        int nNames;
+    };
+    for (const Case& test :
+         {Case{u"", 3000}, Case{u"IMG_2023", 3000}, Case{u"x", 3000}, Case{u"IMG_2023", 20000}}) {
         RescureDataArray records;
         std::vector<std::u16string> names;
-        for (int i = 0; i < 3000; ++i) {
-            std::u16string name = prefix;
+        for (int i = 0; i < test.nNames; ++i) {
+            std::u16string name =
+                i < 15000 ? test.prefix : test.prefix.substr(0, test.prefix.size() / 2);
             const size_t nLength = random() % 20;
             for (size_t k = 0; k < nLength; ++k) name += units[random() % units.size()];
             RescureData record;
