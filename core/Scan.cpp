@@ -10,8 +10,22 @@
 
 #include "codec/Utf16.h"
 
+void TakeStatus(const DirEntry& entry, int64_t nUtcOffset, RescureData& record)
+{
+    record.m_bNameOnly = false;
+    record.m_bReadOnly = entry.bReadOnly;
+    record.m_bLink = entry.bLink;
+    record.m_nTimeError = entry.nTimeError;
+    record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
+    FILETIME ft;
+    if (!entry.bTimeValid || !FileTimeFromUnix(entry.nModSeconds, entry.nModNanoseconds, ft) ||
+        !record.m_dtModified.FromFileTime(ft, nUtcOffset))
+        record.m_dtModified.SetStatus(CDateValue::invalid);
+}
+
 OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                      RescureDataArray& records, std::vector<std::u16string>* pOtherNames)
+                      RescureDataArray& records, std::vector<std::u16string>* pOtherNames,
+                      bool bNamesOnly)
 {
     std::u16string prefixText;
     prefixText.reserve(dirText.size() + 1);
@@ -25,7 +39,7 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
     const int64_t nOffset = os.GetUtcOffsetNow();
 
     const size_t nFirst = records.GetSize();
-    const OsError error = os.ListDirectory(dir, [&](DirEntry& entry) {
+    auto sink = [&](DirEntry& entry) {
         if (entry.bDirectory) {
             if (pOtherNames)
                 pOtherNames->push_back(std::move(entry.strName));
@@ -34,16 +48,16 @@ OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
         RescureData record;
         record.m_strPath = prefix;
         record.m_strName = std::move(entry.strName);
-        record.m_bReadOnly = entry.bReadOnly;
-        record.m_bLink = entry.bLink;
-        record.m_nTimeError = entry.nTimeError;
-        record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
-        FILETIME ft;
-        if (!entry.bTimeValid || !FileTimeFromUnix(entry.nModSeconds, entry.nModNanoseconds, ft) ||
-            !record.m_dtModified.FromFileTime(ft, nOffset))
+        if (entry.bNameOnly) {
+            record.m_bNameOnly = true;
+            record.m_bLink = entry.bLink;
             record.m_dtModified.SetStatus(CDateValue::invalid);
+        } else {
+            TakeStatus(entry, nOffset, record);
+        }
         records.Add(std::move(record));
-    });
+    };
+    const OsError error = bNamesOnly ? os.ListNames(dir, sink) : os.ListDirectory(dir, sink);
     records.SortByName(nFirst);
     return error;
 }

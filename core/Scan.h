@@ -115,9 +115,17 @@ struct ScanOutcome {
 // modification time in local time with the offset in force at the moment of the scan. When
 // pOtherNames is given, the names of the skipped entries are appended to it, so a caller
 // knows every name in use. Returns the listing's failure, if any.
+// With bNamesOnly the listing is OsLayer::ListNames: a record the listing gave without its
+// status has m_bNameOnly set and no time; the job reads its status (TakeStatus) before it
+// acts on the file.
 OsError ScanDirectory(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                      RescureDataArray& records,
-                      std::vector<std::u16string>* pOtherNames = nullptr);
+                      RescureDataArray& records, std::vector<std::u16string>* pOtherNames = nullptr,
+                      bool bNamesOnly = false);
+
+// Gives the record what the status says (a listed entry or one read with ReadStatus): its
+// marks, its time as listed and that time in local time with nUtcOffset (the offset in force
+// at the scan, OsLayer::GetUtcOffsetNow); clears m_bNameOnly.
+void TakeStatus(const DirEntry& entry, int64_t nUtcOffset, RescureData& record);
 
 // The same for a directory that it opens for this one listing and closes again.
 ScanOutcome ScanDirectory(OsLayer& os, std::u16string_view dirText, RescureDataArray& records,

@@ -2,6 +2,7 @@
 // on every platform (under Wine too): the folder is made with the standard library only.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -148,6 +149,43 @@ TEST(DiskJobs, RenamePreviewIsTheRunAndCountersFollowTheTakenNames)
          {"2012.05.01_14.03.09.JPG", "2012.05.01_14.04.09.JPG", "2012.05.01_14.03.09.2.JPG", "sub"})
         EXPECT_TRUE(names.count(expected)) << expected;
     EXPECT_EQ(names.size(), 5u);
+}
+
+// The run takes each file's time when it gets to the file, well after the listing: a file
+// removed by another program in between counts as not renamed, with the system's words naming
+// it, and changes no other file's name or counter.
+TEST(DiskJobs, FileRemovedDuringTheRunIsAFailureOfItsOwn)
+{
+    DiskDir dir;
+    constexpr int kFiles = 600;  // the file removed lies far beyond what is worked out ahead
+    char name[32];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+        dir.AddFile(name, Utc(kMayLocal + i / 2));
+    }
+    struct Remover : Rows {
+        fs::path victim;
+        bool GoOn(size_t nRecord, const RescureData&) override
+        {
+            if (nRecord == 0)
+                fs::remove(victim);
+            return true;
+        }
+    } run;
+    run.victim = dir.Path() / "IMG_0500.JPG";
+    const RenameJobResult done = ProcessRenameJob(SystemOsLayer(), dir.Text(),
+                                                  NameOptions{0, false, u"", 0}, JobMode::run, run);
+    EXPECT_EQ(done.nFiles, size_t{kFiles});
+    EXPECT_EQ(done.nRenamed, size_t{kFiles - 1});
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_TRUE(run.failures[0].starts_with("IMG_0500.JPG: ")) << run.failures[0];
+    // Its partner of the same second kept the plain name, the next pair its own counters.
+    const std::vector<std::string> listed = dir.Names();
+    const std::set<std::string> names(listed.begin(), listed.end());
+    EXPECT_EQ(names.size(), size_t{kFiles - 1});
+    EXPECT_TRUE(names.count("2012.05.01_14.07.19.JPG") &&
+                !names.count("2012.05.01_14.07.19.1.JPG"));
+    EXPECT_TRUE(names.count("2012.05.01_14.07.20.JPG") && names.count("2012.05.01_14.07.20.1.JPG"));
 }
 
 TEST(DiskJobs, NameTakenInAnotherCaseIsTakenWhereTheFileSystemSaysSo)
