@@ -20,7 +20,8 @@
 // Without bThread, or with fewer items than a thread is worth, the job prepares each item
 // itself when it asks for it. prepare(i, slot) is called on either thread, for each item
 // once, and must fill every field of the slot it uses: a slot is reused for later items.
-// It may read what the job does not change before it reaches item i.
+// It may read what the job does not change before it reaches item i, and change what of
+// item i the job looks at only once it has it prepared.
 template <class Slot>
 class BatchAhead {
 public:
