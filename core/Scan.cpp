@@ -281,13 +281,21 @@ void RescureDataArray::SortByName(size_t nFirst)
         for (size_t i = nBegin; i < nEnd; ++i) fillKey(i);
         std::sort(keys.begin() + nBegin, keys.begin() + nEnd, less);
     });
-    if (nHalf < nCount)
-        std::inplace_merge(keys.begin(), keys.begin() + nHalf, keys.end(), less);
+    // The order as record indices, the two halves merged into it; then the keys go. Merging
+    // the keys themselves in place took a buffer of half of them (24 MB over 1,000,000 names),
+    // the indices a sixth of that.
+    std::vector<uint32_t> order(nCount);
+    size_t nA = 0, nB = nHalf, nOut = 0;
+    while (nA < nHalf && nB < nCount)
+        order[nOut++] = less(keys[nB], keys[nA]) ? keys[nB++].nIndex : keys[nA++].nIndex;
+    while (nA < nHalf) order[nOut++] = keys[nA++].nIndex;
+    while (nB < nCount) order[nOut++] = keys[nB++].nIndex;
+    std::vector<Key>().swap(keys);
     // Then the records are put in place by following the permutation's cycles, without a
     // second array of records: each record moves once, through one spare.
     std::vector<bool> placed(nCount, false);
     for (size_t nStart = 0; nStart < nCount; ++nStart) {
-        if (placed[nStart] || keys[nStart].nIndex == nFirst + nStart) {
+        if (placed[nStart] || order[nStart] == nFirst + nStart) {
             placed[nStart] = true;
             continue;
         }
@@ -295,7 +303,7 @@ void RescureDataArray::SortByName(size_t nFirst)
         size_t nAt = nStart;
         for (;;) {
             placed[nAt] = true;
-            const size_t nFrom = keys[nAt].nIndex - nFirst;
+            const size_t nFrom = order[nAt] - nFirst;
             if (nFrom == nStart) {
                 m_records[nFirst + nAt] = std::move(spare);
                 break;
