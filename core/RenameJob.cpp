@@ -432,10 +432,10 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
             Prepare(os, handle, nUtcOffset, records[i], options, syntax, bPreview, slot);
         });
     for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
+        Prepared& prepared = preparer.Get(nRecord);
         const RescureData& record = records[nRecord];
         if (!sink.GoOn(nRecord, record))
             break;
-        Prepared& prepared = preparer.Get(nRecord);
         if (prepared.gone.Failed()) {
             ++result.nFailed;
             sink.OnFileFailed(record, prepared.gone.strText);
