@@ -50,39 +50,6 @@ std::u16string_view ShortReason(const OsError& error)
     }
 }
 
-// The scan as ScanDirectory makes it (in name order), but from ListNames: a file's status is
-// read shortly before the job acts on it (Prepare, BatchAhead), while the system still has
-// the name at hand, and only for a file whose name has a date; where the listing carries the status
-// anyway (Windows) it is used as it came. Plain C loops over 100,000 files measured 1.35 times
-// readdir + utimensat this way, 1.5 with every status read in the listing. Each record's
-// modification time stays invalid: this job reads its dates from the names and never shows a
-// file's time.
-OsError ListFiles(OsLayer& os, DirHandle& dir, std::u16string_view dirText,
-                  RescureDataArray& records)
-{
-    std::u16string prefixText(dirText);
-    prefixText.push_back(os.Traits().paths.cSeparator);
-    const SharedText prefix(std::move(prefixText));
-    const OsError error = os.ListNames(dir, [&](DirEntry& entry) {
-        if (entry.bDirectory)
-            return;
-        RescureData record;
-        record.m_strPath = prefix;
-        record.m_strName = std::move(entry.strName);
-        record.m_dtModified.SetStatus(CDateValue::invalid);
-        record.m_bLink = entry.bLink;
-        record.m_bNameOnly = entry.bNameOnly;
-        if (!entry.bNameOnly) {
-            record.m_bReadOnly = entry.bReadOnly;
-            record.m_nTimeError = entry.nTimeError;
-            record.m_nModSeconds = entry.bTimeValid ? entry.nModSeconds : INT64_MIN;
-        }
-        records.Add(std::move(record));
-    });
-    records.SortByName();
-    return error;
-}
-
 // What the job needs to know of a file before acting on it: the date its name gives and, for
 // a file the listing gave by name only and whose name has a date, what its status says. Kept
 // small: each slot passes from the preparing thread's cache to the job's.
@@ -176,8 +143,15 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     ScopedDirectory directory(os, dir);
     result.scan.error = directory.OpenError();
     result.scan.bOpened = !result.scan.error.Failed();
+    // Names only, where the layer can: a file's status is read shortly before the job acts
+    // on it (Prepare, BatchAhead), while the system still has the name at hand, and only for
+    // a file whose name has a date; where the listing carries the status anyway (Windows) it
+    // is used as it came. Plain C loops over 100,000 files measured 1.35 times readdir +
+    // utimensat this way, 1.5 with every status read in the listing. The job reads its dates
+    // from the names and never shows a file's time.
     if (result.scan.bOpened)
-        result.scan.error = ListFiles(os, directory.Handle(), dir, records);
+        result.scan.error =
+            ScanDirectory(os, directory.Handle(), dir, records, nullptr, /*bNamesOnly=*/true);
     result.nFiles = records.GetSize();
     sink.OnScanned(result.nFiles);
 
