@@ -436,3 +436,12 @@ private:
 // The real layer of this platform. Only the programs' main functions and test fixtures
 // choose it; everything else is handed the layer to use.
 OsLayer& SystemOsLayer();
+
+// Lets the process keep up to 64 MB of the memory it frees for the next pass over a folder,
+// instead of giving it back to the system at once and faulting it in afresh page by page. A
+// dialog builds its preview again on every change, and each build of 100,000 files takes
+// about 30 MB and frees it; with the memory kept, the faults (about 7,000 a build) are gone
+// and a build takes about 0.9 of the time. Called once by the dialogs' main functions; a
+// command that makes one pass has nothing to gain. Where the C library keeps no such
+// setting (Windows), it does nothing.
+void KeepFreedMemoryForNextPass();

@@ -2,6 +2,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -1258,4 +1261,18 @@ OsLayer& SystemOsLayer()
 {
     static PosixOsLayer layer;
     return layer;
+}
+
+void KeepFreedMemoryForNextPass()
+{
+#if defined(__GLIBC__)
+    // By default glibc maps every block from 128 KB on (later: from the largest block freed so
+    // far) on its own and unmaps it when it is freed, and gives the top of its heap back once
+    // more than twice that is free. Blocks up to 64 MB now come from the heap, and up to 64 MB
+    // free at its top stay there; a larger pass keeps its pages beyond that no longer than
+    // before.
+    constexpr int kKept = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, kKept);
+    mallopt(M_TRIM_THRESHOLD, kKept);
+#endif
 }

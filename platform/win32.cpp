@@ -1132,3 +1132,8 @@ OsLayer& SystemOsLayer()
     static Win32OsLayer layer;
     return layer;
 }
+
+void KeepFreedMemoryForNextPass()
+{
+    // The process heap keeps freed blocks for reuse by itself; there is nothing to set.
+}

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForNextPass();
     CWandeltagApp app(SystemOsLayer(), argc, argv);
     return app.Run();
 }

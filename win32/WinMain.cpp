@@ -4,6 +4,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    KeepFreedMemoryForNextPass();
     CWandeltagApp app(SystemOsLayer());
     return app.Run();
 }

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/OsLayer.h"
+
 // Removes path and, if it is a directory, everything in it; follows no symbolic link.
 inline void RemoveTree(const std::string& path)
 {
@@ -350,6 +352,9 @@ private:
 // floor take turns and a slow spell of the shared machine falls on both.
 inline int RunBenchmarks(int& argc, char** argv, std::vector<RatioPair> pairs = {})
 {
+    // The jobs run here pass after pass in one process, as in the dialogs, and keep their
+    // freed memory as the dialogs do.
+    KeepFreedMemoryForNextPass();
     std::vector<char*> args(argv, argv + argc);
     auto given = [&](const char* pFlag) {
         for (int i = 1; i < argc; ++i)

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1015,6 +1016,35 @@ TEST_F(PosixOsLayerTest, LocalTimeConversions)
     const int64_t nNow = os.GetCurrentTime();
     EXPECT_GT(nNow, 1700000000);
     EXPECT_LE(nNow, static_cast<int64_t>(time(nullptr)));
+}
+
+// A block larger than anything glibc ever keeps by itself (32 MB), freed and taken again: kept,
+// its pages come back without a fault each.
+TEST(KeepFreedMemory, BlockFreedIsTakenAgainWithoutFaults)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps its own policy";
+#endif
+    KeepFreedMemoryForNextPass();
+    constexpr size_t kSize = 48 << 20;
+    auto faultsTouching = [] {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        char* p = static_cast<char*>(std::malloc(kSize));
+        if (!p)
+            return -1L;
+        for (size_t i = 0; i < kSize; i += 4096) p[i] = 1;
+        asm volatile("" : : "r"(p) : "memory");  // the writes are not to be left out
+        std::free(p);
+        getrusage(RUSAGE_SELF, &after);
+        return after.ru_minflt - before.ru_minflt;
+    };
+    const long nFirst = faultsTouching();
+    const long nSecond = faultsTouching();
+    ASSERT_GE(nFirst, 0);
+    // Without the setting the block is unmapped when freed, and both touches fault on every
+    // one of its 12,288 pages.
+    EXPECT_LT(nSecond, 100) << "first touch: " << nFirst << " faults";
 }
 
 }  // namespace
