@@ -441,7 +441,7 @@ OsLayer& SystemOsLayer();
 // instead of giving it back to the system at once and faulting it in afresh page by page. A
 // dialog builds its preview again on every change, and each build of 100,000 files takes
 // about 30 MB and frees it; with the memory kept, the faults (about 7,000 a build) are gone
-// and a build takes about 0.9 of the time. Called once by the dialogs' main functions; a
+// and a build takes 0.8 to 0.9 of the time. Called once by the dialogs' main functions; a
 // command that makes one pass has nothing to gain. Where the C library keeps no such
 // setting (Windows), it does nothing.
 void KeepFreedMemoryForNextPass();
