@@ -116,6 +116,7 @@ void RenameRun(benchmark::State& state, Seconds seconds, bool bJournal = false)
     SystemOsLayer().CreateDirectories(journalFolder);
     for (auto _ : state) {
         FillRunDirectory(dirBytes, nFiles, seconds);
+        sync();  // see PlainRenameLoop
         RenameJobSink sink;
         const auto start = std::chrono::steady_clock::now();
         std::optional<RunJournal> journal;
@@ -164,6 +165,10 @@ void PlainRenameLoop(benchmark::State& state, bool bStat)
     std::string to;
     for (auto _ : state) {
         FillRunDirectory(dir, nFiles, Seconds::pairs);
+        // Untimed, on both sides: what the refill left to write back is committed before the
+        // timing starts, or the journalled run's first flush would commit it, a debt no plain
+        // loop pays (bench/cli-bench.sh does the same).
+        sync();
         const auto start = std::chrono::steady_clock::now();
         const bool bOpened = ForEachName(dir, [&](int dirFd, const char* pName) {
             if (pName[0] == '2')
