@@ -152,7 +152,7 @@ public:
         }
         if (!bFold)
             return;
-        NameTable folded(0, NameHash{true}, NameEqual{true});
+        NameTable folded(0, NameHash{true}, NameEqual{true}, &LargeArrayMemory());
         folded.reserve(m_nReserved);
         for (const auto& item : m_names) folded.insert(item);
         m_names = std::move(folded);
@@ -321,13 +321,15 @@ private:
     std::u16string m_freedTarget;  // reused buffers of Free
     std::u16string m_freedVariant;
     // Every name known in the directory; the keys are the records' names or m_texts.
-    using NameTable = boost::unordered_flat_map<std::u16string_view, Entry, NameHash, NameEqual>;
-    NameTable m_names;
+    using NameTable = boost::unordered_flat_map<
+        std::u16string_view, Entry, NameHash, NameEqual,
+        std::pmr::polymorphic_allocator<std::pair<const std::u16string_view, Entry>>>;
+    NameTable m_names{0, NameHash{}, NameEqual{}, &LargeArrayMemory()};
     size_t m_nReserved = 0;
     // Texts of names not owned by a record, end to end in a few large blocks: with a string
     // of its own per name the peak memory of "wandeltag-cli rename --dry-run" over 1,000,000
     // files was 358 MB, with the blocks 279 MB.
-    std::pmr::monotonic_buffer_resource m_texts;
+    std::pmr::monotonic_buffer_resource m_texts{&LargeArrayMemory()};
     // The counter chains of the targets found taken, indexed by their names' entries.
     std::vector<Chain> m_chains;
 };

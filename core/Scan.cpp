@@ -237,7 +237,7 @@ void RescureDataArray::SortByName(size_t nFirst)
         return c < 0x80 ? static_cast<char16_t>(c - (static_cast<char16_t>(c - u'a') < 26) * 0x20)
                         : UpperCaseUnit(c);
     };
-    std::vector<Key> keys(nCount);
+    std::pmr::vector<Key> keys(nCount, &LargeArrayMemory());
     auto fillKey = [&](size_t i) {
         const std::u16string_view name = m_records[nFirst + i].m_strName;
         Key& key = keys[i];
@@ -284,13 +284,13 @@ void RescureDataArray::SortByName(size_t nFirst)
     // The order as record indices, the two halves merged into it; then the keys go. Merging
     // the keys themselves in place took a buffer of half of them (24 MB over 1,000,000 names),
     // the indices a sixth of that.
-    std::vector<uint32_t> order(nCount);
+    std::pmr::vector<uint32_t> order(nCount, &LargeArrayMemory());
     size_t nA = 0, nB = nHalf, nOut = 0;
     while (nA < nHalf && nB < nCount)
         order[nOut++] = less(keys[nB], keys[nA]) ? keys[nB++].nIndex : keys[nA++].nIndex;
     while (nA < nHalf) order[nOut++] = keys[nA++].nIndex;
     while (nB < nCount) order[nOut++] = keys[nB++].nIndex;
-    std::vector<Key>().swap(keys);
+    std::pmr::vector<Key>(keys.get_allocator()).swap(keys);
     // Then the records are put in place by following the permutation's cycles, without a
     // second array of records: each record moves once, through one spare.
     std::vector<bool> placed(nCount, false);

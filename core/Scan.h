@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,7 +95,7 @@ public:
     auto end() const { return m_records.end(); }
 
 private:
-    std::vector<RescureData> m_records;
+    std::pmr::vector<RescureData> m_records{&LargeArrayMemory()};
 };
 
 // How a scan went: the directory could not be opened (bOpened false: nothing listed), or

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -445,3 +446,15 @@ OsLayer& SystemOsLayer();
 // command that makes one pass has nothing to gain. Where the C library keeps no such
 // setting (Windows), it does nothing.
 void KeepFreedMemoryForNextPass();
+
+// Memory for the few large arrays of a pass over a folder: its records, their sort keys, the
+// table of its names. On Linux a block from 1 MB on is mapped on its own, aligned to and in
+// whole huge pages where the system offers them (transparent huge pages), so that filling it
+// takes one page fault per 2 MB instead of one per 4 KB; smaller blocks, and every block on
+// Windows, come from the C++ heap. In a process that makes one pass (the command line), the
+// faults in fresh memory were a third of everything before the first rename of a run over
+// 100,000 files: the listing, the sort and the table of names took 50-68, 13-18 and 9 ms
+// instead of 90-107, 24-26 and 23-29 ms. After KeepFreedMemoryForNextPass the heap keeps what
+// a pass frees, which serves a dialog's next preview better still, and every new block comes
+// from there. A container keeps the resource it was made with, so the change never mixes them.
+std::pmr::memory_resource& LargeArrayMemory();

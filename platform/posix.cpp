@@ -23,7 +23,9 @@
 #include <cstring>
 #include <condition_variable>
 #include <ctime>
+#include <memory_resource>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -1263,8 +1265,74 @@ OsLayer& SystemOsLayer()
     return layer;
 }
 
+namespace {
+
+// Set once the process keeps its freed heap memory: from then on large arrays come from the heap.
+std::atomic<bool> g_bHeapKept{false};
+
+// Blocks from 1 MB on mapped on their own in huge pages (see LargeArrayMemory).
+class HugePageMemory final : public std::pmr::memory_resource {
+private:
+    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kMinMapped = size_t{1} << 20;
+
+    static bool Mapped(size_t nBytes, size_t nAlign)
+    {
+        return nBytes >= kMinMapped && nAlign <= kHugePage;
+    }
+    static size_t MappedSize(size_t nBytes) { return (nBytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+    void* do_allocate(size_t nBytes, size_t nAlign) override
+    {
+        if (!Mapped(nBytes, nAlign))
+            return std::pmr::new_delete_resource()->allocate(nBytes, nAlign);
+        // One huge page more is mapped and then cut off on both sides, so that the block starts
+        // on a huge page's boundary: an unaligned block would get none but in its middle.
+        const size_t nSize = MappedSize(nBytes);
+        char* const pMapped = static_cast<char*>(mmap(nullptr, nSize + kHugePage,
+                                                      PROT_READ | PROT_WRITE,
+                                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (pMapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t nAt = reinterpret_cast<uintptr_t>(pMapped);
+        char* const pBlock = pMapped + ((kHugePage - nAt % kHugePage) % kHugePage);
+        if (pBlock > pMapped)
+            munmap(pMapped, static_cast<size_t>(pBlock - pMapped));
+        if (char* const pTail = pBlock + nSize; pTail < pMapped + nSize + kHugePage)
+            munmap(pTail, static_cast<size_t>(pMapped + nSize + kHugePage - pTail));
+        // Without huge pages (switched off, or none free) the block fills page by page.
+        madvise(pBlock, nSize, MADV_HUGEPAGE);
+        return pBlock;
+    }
+
+    void do_deallocate(void* p, size_t nBytes, size_t nAlign) override
+    {
+        if (!Mapped(nBytes, nAlign)) {
+            std::pmr::new_delete_resource()->deallocate(p, nBytes, nAlign);
+            return;
+        }
+        munmap(p, MappedSize(nBytes));
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+}  // namespace
+
+std::pmr::memory_resource& LargeArrayMemory()
+{
+    static HugePageMemory memory;
+    if (g_bHeapKept.load(std::memory_order_relaxed))
+        return *std::pmr::new_delete_resource();
+    return memory;
+}
+
 void KeepFreedMemoryForNextPass()
 {
+    g_bHeapKept.store(true, std::memory_order_relaxed);
 #if defined(__GLIBC__)
     // By default glibc maps every block from 128 KB on (later: from the largest block freed so
     // far) on its own and unmaps it when it is freed, and gives the top of its heap back once

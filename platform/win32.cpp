@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <utility>
 
@@ -1136,4 +1137,9 @@ OsLayer& SystemOsLayer()
 void KeepFreedMemoryForNextPass()
 {
     // The process heap keeps freed blocks for reuse by itself; there is nothing to set.
+}
+
+std::pmr::memory_resource& LargeArrayMemory()
+{
+    return *std::pmr::new_delete_resource();
 }

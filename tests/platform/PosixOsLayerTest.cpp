@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -1045,6 +1048,56 @@ TEST(KeepFreedMemory, BlockFreedIsTakenAgainWithoutFaults)
     // Without the setting the block is unmapped when freed, and both touches fault on every
     // one of its 12,288 pages.
     EXPECT_LT(nSecond, 100) << "first touch: " << nFirst << " faults";
+}
+
+// A large block is a mapping of its own, starting on a huge page's boundary and allowed huge
+// pages where the system offers them; freed, the mapping is gone.
+TEST(LargeArrayMemory, LargeBlockIsMappedForHugePages)
+{
+    std::pmr::memory_resource& memory = LargeArrayMemory();
+    if (&memory == std::pmr::new_delete_resource())
+        GTEST_SKIP() << "this process keeps its heap (KeepFreedMemoryForNextPass)";
+    constexpr size_t kBytes = 3 << 20;  // mapped as 4 MB
+    auto* p = static_cast<char*>(memory.allocate(kBytes, alignof(std::max_align_t)));
+    std::memset(p, 1, kBytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (2 << 20), 0u);
+    // The mapping's entry in smaps: its size, and whether it may take huge pages.
+    auto mappingOf = [](const void* pStart) {
+        std::ifstream smaps("/proc/self/smaps");
+        char head[32];
+        std::snprintf(head, sizeof head, "%lx-", reinterpret_cast<unsigned long>(pStart));
+        std::string line, entry;
+        bool bIn = false;
+        while (std::getline(smaps, line)) {
+            const bool bHeader = line.find('-') < line.find(' ') && line.find(':') > line.find(' ');
+            if (bHeader)
+                bIn = line.rfind(head, 0) == 0;
+            if (bIn)
+                entry += line + "\n";
+        }
+        return entry;
+    };
+    // A field of the entry, its value without the spaces before it.
+    auto field = [](const std::string& entry, const std::string& name) {
+        const size_t nAt = entry.find("\n" + name + ":");
+        if (nAt == std::string::npos)
+            return std::string();
+        const size_t nValue = entry.find_first_not_of(' ', nAt + name.size() + 2);
+        return entry.substr(nValue, entry.find('\n', nValue) - nValue);
+    };
+    const std::string entry = mappingOf(p);
+    EXPECT_EQ(field(entry, "Size"), "4096 kB") << entry;
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(thp, mode);
+    if (!mode.empty() && mode.find("[never]") == std::string::npos)
+        EXPECT_EQ(field(entry, "THPeligible"), "1") << mode << "\n" << entry;
+    memory.deallocate(p, kBytes, alignof(std::max_align_t));
+    EXPECT_EQ(mappingOf(p), "");
+    // A small block comes from the heap and goes back to it.
+    void* pSmall = memory.allocate(100, 8);
+    std::memset(pSmall, 1, 100);
+    memory.deallocate(pSmall, 100, 8);
 }
 
 }  // namespace
