@@ -452,7 +452,7 @@ void KeepFreedMemoryForNextPass();
 // whole huge pages where the system offers them (transparent huge pages), so that filling it
 // takes one page fault per 2 MB instead of one per 4 KB; smaller blocks, and every block on
 // Windows, come from the C++ heap. In a process that makes one pass (the command line), the
-// faults in fresh memory were a third of everything before the first rename of a run over
+// faults in fresh memory were nearly half of everything before the first rename of a run over
 // 100,000 files: the listing, the sort and the table of names took 50-68, 13-18 and 9 ms
 // instead of 90-107, 24-26 and 23-29 ms. After KeepFreedMemoryForNextPass the heap keeps what
 // a pass frees, which serves a dialog's next preview better still, and every new block comes

@@ -1280,18 +1280,22 @@ private:
     {
         return nBytes >= kMinMapped && nAlign <= kHugePage;
     }
-    static size_t MappedSize(size_t nBytes) { return (nBytes + kHugePage - 1) / kHugePage * kHugePage; }
+    static size_t MappedSize(size_t nBytes)
+    {
+        return (nBytes + kHugePage - 1) / kHugePage * kHugePage;
+    }
 
     void* do_allocate(size_t nBytes, size_t nAlign) override
     {
         if (!Mapped(nBytes, nAlign))
             return std::pmr::new_delete_resource()->allocate(nBytes, nAlign);
         // One huge page more is mapped and then cut off on both sides, so that the block starts
-        // on a huge page's boundary: an unaligned block would get none but in its middle.
+        // on a huge page's boundary: an unaligned block gets huge pages only where whole ones
+        // fit inside it.
         const size_t nSize = MappedSize(nBytes);
-        char* const pMapped = static_cast<char*>(mmap(nullptr, nSize + kHugePage,
-                                                      PROT_READ | PROT_WRITE,
-                                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        char* const pMapped =
+            static_cast<char*>(mmap(nullptr, nSize + kHugePage, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (pMapped == MAP_FAILED)
             throw std::bad_alloc();
         const uintptr_t nAt = reinterpret_cast<uintptr_t>(pMapped);
