@@ -298,29 +298,14 @@ bool RunJournal::Begin()
         m_ahead.join();
     if (m_bFinished || m_error.Failed() || (!m_file.IsOpen() && !Open()))
         return false;
-    // The oldest runs beyond the ones kept go; this one is among the kept. Where the layer
-    // allows it they are removed on a second thread while the run goes on: removing the
-    // journal of a run over 100,000 files (7.5 MB) held up the first rename by 3.4-3.8 ms.
+    // The oldest runs beyond the ones kept go; this one is among the kept.
     m_numbers.push_back(m_nRun);
     if (m_numbers.size() > kJournalRunsKept) {
-        m_numbers.resize(m_numbers.size() - kJournalRunsKept);
-        auto prune = [this, numbers = std::move(m_numbers)] {
-            for (const uint32_t nRun : numbers) {
-                const std::u16string path = Join(m_os, m_strFolder, FileNameOf(nRun));
-                m_os.RemoveFile(path);
-                m_os.RemoveFile(ExaminedMarkPath(path));
-            }
-        };
-        bool bAhead = false;
-        if (m_os.StartsJournalOnAnyThread()) {
-            try {
-                m_pruning = std::thread(prune);
-                bAhead = true;
-            } catch (const std::system_error&) {
-            }
+        for (size_t i = 0; i + kJournalRunsKept < m_numbers.size(); ++i) {
+            const std::u16string path = Join(m_os, m_strFolder, FileNameOf(m_numbers[i]));
+            m_os.RemoveFile(path);
+            m_os.RemoveFile(ExaminedMarkPath(path));
         }
-        if (!bAhead)
-            prune();
     }
     m_numbers = {};
     m_bBegun = true;
@@ -432,8 +417,6 @@ void RunJournal::Finish()
         return;
     if (m_ahead.joinable())
         m_ahead.join();
-    if (m_pruning.joinable())
-        m_pruning.join();
     if (m_file.IsOpen() && !m_bBegun) {
         // Started ahead, but the run wrote no record: it changed nothing and leaves no journal.
         m_os.CloseAppendFile(m_file);

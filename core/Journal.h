@@ -107,7 +107,6 @@ private:
     OsError m_error;
     std::vector<uint32_t> m_numbers;  // the runs the folder held when the file was created
     std::thread m_ahead;              // StartAhead's, until the first record or Finish
-    std::thread m_pruning;            // removes the runs beyond the kept ones, until Finish
     bool m_bBegun = false;            // records may be written
     bool m_bFinished = false;
 };
