@@ -86,7 +86,12 @@ public:
     size_t GetSize() const { return m_records.size(); }
     const RescureData& operator[](size_t i) const { return m_records[i]; }
     RescureData& operator[](size_t i) { return m_records[i]; }
-    void Add(RescureData&& record) { m_records.push_back(std::move(record)); }
+    void Add(RescureData&& record)
+    {
+        if (m_records.size() == m_records.capacity())
+            Grow();
+        m_records.push_back(std::move(record));
+    }
     void Reserve(size_t n) { m_records.reserve(n); }
     // Puts the records from nFirst on in name order (CompareFileNames).
     void SortByName(size_t nFirst = 0);
@@ -95,6 +100,9 @@ public:
     auto end() const { return m_records.end(); }
 
 private:
+    // Makes room for more records: doubling while there are few, with one large step between.
+    void Grow();
+
     std::pmr::vector<RescureData> m_records{&LargeArrayMemory()};
 };
 

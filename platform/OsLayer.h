@@ -448,9 +448,10 @@ OsLayer& SystemOsLayer();
 void KeepFreedMemoryForNextPass();
 
 // Memory for the few large arrays of a pass over a folder: its records, their sort keys, the
-// table of its names. On Linux a block from 1 MB on is mapped on its own, aligned to and in
+// table of its names. On Linux a block from 256 KB on is mapped on its own, aligned to and in
 // whole huge pages where the system offers them (transparent huge pages), so that filling it
-// takes one page fault per 2 MB instead of one per 4 KB; smaller blocks, and every block on
+// takes one page fault per 2 MB instead of one per 4 KB (a fault costs about 10 us on a
+// virtual machine, clearing a huge page about 130 us); smaller blocks, and every block on
 // Windows, come from the C++ heap. In a process that makes one pass (the command line), the
 // faults in fresh memory were nearly half of everything before the first rename of a run over
 // 100,000 files: the listing, the sort and the table of names took 50-68, 13-18 and 9 ms

@@ -1270,11 +1270,11 @@ namespace {
 // Set once the process keeps its freed heap memory: from then on large arrays come from the heap.
 std::atomic<bool> g_bHeapKept{false};
 
-// Blocks from 1 MB on mapped on their own in huge pages (see LargeArrayMemory).
+// Blocks from 256 KB on mapped on their own in huge pages (see LargeArrayMemory).
 class HugePageMemory final : public std::pmr::memory_resource {
 private:
     static constexpr size_t kHugePage = size_t{2} << 20;
-    static constexpr size_t kMinMapped = size_t{1} << 20;
+    static constexpr size_t kMinMapped = size_t{256} << 10;
 
     static bool Mapped(size_t nBytes, size_t nAlign)
     {
