@@ -119,7 +119,8 @@ struct NameEqual {
 // seconds").
 class DirectoryNames {
 public:
-    DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected) : m_os(os), m_dir(dir)
+    DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected)
+        : m_os(os), m_dir(dir), m_texts(TextBlockSize(nExpected), &LargeArrayMemory())
     {
         m_nReserved = 2 * nExpected;  // the old names and the new ones
         m_names.reserve(m_nReserved);
@@ -253,6 +254,15 @@ public:
     }
 
 private:
+    // The first block of the names' texts: for a large folder one huge page, which a pass over
+    // 10,000 files fills about to a quarter. Grown from small blocks instead, its blocks of
+    // 256 KB to 1 MB each took a huge page of their own (LargeArrayMemory) and made the peak
+    // memory of a rename preview over 1,000,000 files 6 MB larger.
+    static size_t TextBlockSize(size_t nExpected)
+    {
+        return nExpected >= 8192 ? size_t{2} << 20 : 1024;
+    }
+
     // Eight bytes, as a folder of a million names keeps a million of them.
     struct Entry {
         // 1 + index of the name's counter chain; 0: none. The counter goes before the
@@ -329,7 +339,7 @@ private:
     // Texts of names not owned by a record, end to end in a few large blocks: with a string
     // of its own per name the peak memory of "wandeltag-cli rename --dry-run" over 1,000,000
     // files was 358 MB, with the blocks 279 MB.
-    std::pmr::monotonic_buffer_resource m_texts{&LargeArrayMemory()};
+    std::pmr::monotonic_buffer_resource m_texts;
     // The counter chains of the targets found taken, indexed by their names' entries.
     std::vector<Chain> m_chains;
 };
