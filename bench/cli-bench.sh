@@ -20,8 +20,10 @@
 # set-date --dry-run = readdir + stat; set-date run = readdir + utimensat; rename run =
 # readdir + renameat2. Each timing includes starting the process, for the floor as for the
 # program, and each starts with the file system synced (untimed), so that neither pays for
-# what the other left to write back. One untimed pair warms up, then floor and program take turns (default 5 times);
-# the ratio is that of the medians, with the lowest and highest ratio of one pair beside it.
+# what the other left to write back. The floor runs on the fastest processor (see
+# BENCH_FLOOR_CPU below). One untimed pair warms up, then floor and program take turns
+# (default 5 times); the ratio is that of the medians, with the lowest and highest ratio of
+# one pair beside it.
 # Targets: set-date and rename within 1.5 x the floor, the rename preview within 0.6 x, peak
 # memory under 50 MB.
 set -euo pipefail
@@ -50,6 +52,7 @@ cat > "$work/floor.c" <<'CEOF'
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -72,6 +75,29 @@ int main(int argc, char **argv)
 {
     if (argc < 3) return 2;
     const char *mode = argv[1];
+    if (!strcmp(mode, "cpu-speed")) {
+        /* cpu-speed CPU DIR: on that processor alone, the milliseconds of a fixed loop of
+           arithmetic and of stat calls on DIR. */
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(atoi(argv[2]), &set);
+        if (argc < 4 || sched_setaffinity(0, sizeof set, &set) != 0) return 1;
+        double t0 = now();
+        volatile unsigned long x = 0;
+        for (unsigned long i = 0; i < 20000000; ++i) x += i * i;
+        struct stat st;
+        for (int i = 0; i < 50000; ++i) fstatat(AT_FDCWD, argv[3], &st, 0);
+        printf("%.2f\n", (now() - t0) * 1000);
+        return 0;
+    }
+    int pinned = -1;
+    if (!strcmp(mode, "measure-on")) {
+        /* measure-on CPU CMD ARGS...: as measure, the command kept to that processor. */
+        pinned = atoi(argv[2]);
+        argv += 1;
+        argc -= 1;
+        mode = "measure";
+    }
     if (!strcmp(mode, "measure")) {
         /* measure CMD ARGS...: output to /dev/null; prints wall seconds, CPU seconds (user +
            system), max RSS in KiB and the exit status. Every timed run starts with nothing
@@ -81,6 +107,12 @@ int main(int argc, char **argv)
         double t0 = now();
         pid_t pid = fork();
         if (pid == 0) {
+            if (pinned >= 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(pinned, &set);
+                if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+            }
             int fd = open("/dev/null", O_WRONLY);
             dup2(fd, 1);
             dup2(fd, 2);
@@ -199,10 +231,47 @@ CEOF
     compare=$work/without-flush
 fi
 
+# The processors of a virtual machine may differ in speed: on one of ours the same loop took
+# for a while 25-40 % longer on one of its two than on the other, for arithmetic and system
+# calls alike, and a floor that ran there by chance flattered the program. The floor is the
+# fastest loop, so before each job's rounds the fastest processor is found and the floor runs
+# there; the program runs wherever the system puts its threads, as it does for a user.
+# BENCH_FLOOR_CPU=any leaves the floor unpinned too, a number pins it to that processor.
+floor_choice=${BENCH_FLOOR_CPU:-fastest}
+floor_cpu=
+[[ $floor_choice == fastest || $floor_choice == any ]] || floor_cpu=$floor_choice
+
+# choose_floor_cpu: with BENCH_FLOOR_CPU unset, sets floor_cpu to the processor that runs the
+# same loop of arithmetic and stat calls fastest (the best of three runs on each), and
+# cpu_speeds to the times.
+choose_floor_cpu() {
+    [[ $floor_choice == fastest ]] || return 0
+    local c t s best=
+    floor_cpu=
+    cpu_speeds=
+    for ((c = 0; c < $(getconf _NPROCESSORS_ONLN); ++c)); do
+        t=
+        for _ in 1 2 3; do
+            s=$("$floor" cpu-speed "$c" "$work" 2>/dev/null) || continue 2
+            t=$(awk -v a="$s" -v b="$t" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        done
+        cpu_speeds+=" cpu$c $t ms"
+        if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$t
+            floor_cpu=$c
+        fi
+    done
+}
+
 # measure CMD...: runs the command once; sets m_time, m_cpu, m_rss. Every run must succeed.
+# The floor's runs go to floor_cpu when one is chosen.
 measure() {
     local out
-    out=$("$floor" measure "$@")
+    if [[ -n $floor_cpu && $1 == "$floor" ]]; then
+        out=$("$floor" measure-on "$floor_cpu" "$@")
+    else
+        out=$("$floor" measure "$@")
+    fi
     read -r m_time m_cpu m_rss m_status <<<"$out"
     if [[ $m_status != 0 ]]; then
         echo "Rückgabewert $m_status: $*" >&2
@@ -229,6 +298,7 @@ run_pair() {
     [[ -n $compare ]] && progs+=("$compare")
     local k r
     local -a fws=() cws=() fcs=() ccs=() rw=() rc=() peak=()
+    choose_floor_cpu
     for k in "${!progs[@]}"; do
         # shellcheck disable=SC2086
         measure "$floor" $floor_args
@@ -264,6 +334,9 @@ run_pair() {
             printf "%-22s %7d  wall %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   cpu %7.3f / %7.3f s = %5.2f (%4.2f-%4.2f)   peak %5.1f MB\n",
                    l, n, cw, fw, cw / fw, w[2], w[3], cc, fc, cc / fc, c[2], c[3], r / 1024 }'
     done
+    if [[ -n $floor_cpu ]]; then
+        echo "    Boden auf cpu$floor_cpu${cpu_speeds:+ (dieselbe Schleife:$cpu_speeds)}"
+    fi
 }
 
 echo "wandeltag-cli: $cli, Median aus $reps Paaren (Spanne: niedrigstes-höchstes Verhältnis eines Paars)"
