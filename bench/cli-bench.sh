@@ -357,7 +357,8 @@ for n in ${BENCH_SIZES:-10000 100000}; do
     if [[ $jobs == *" set-date-preview "* ]]; then
         run_pair "set-date --dry-run" "$n" "scan $dir" set-date "$dir" --dry-run
     fi
-    # The names hold the files' own times, so both loops write the time the file has.
+    # Every run writes every file: the floor gives the files times one second apart in the
+    # listing's order, the program gives each the time its name holds again (and journals it).
     if [[ $jobs == *" set-date "* ]]; then
         run_pair "set-date" "$n" "utime $dir" set-date "$dir"
     fi
