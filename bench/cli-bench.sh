@@ -130,11 +130,19 @@ int main(int argc, char **argv)
     }
     const char *dir = argv[2];
     if (!strcmp(mode, "create")) {
-        /* create DIR N: N files named after their modification time, one second apart. */
+        /* create DIR N: N files named after their modification time, one second apart,
+           created in an order that has nothing to do with their names' (as in a folder put
+           together from several cameras or copies): created in name order, their inodes lay
+           in name order too, and a job going through the folder in name order wrote them one
+           after the other while the floor, in the listing's order, jumped about (a set-date
+           run over 100,000 files 1.0 times its floor that way, 1.3 times on a folder made in
+           this order, as the Google Benchmark programs make theirs). 7919 is prime, so the
+           steps reach every i once. */
         long n = atol(argv[3]);
         if (mkdir(dir, 0755) != 0) return 1;
         int dfd = open(dir, O_RDONLY | O_DIRECTORY);
-        for (long i = 0; i < n; ++i) {
+        for (long k = 0; k < n; ++k) {
+            long i = (long)((k * 7919LL) % n);
             time_t t = 1299283200 + i; /* 05.03.2011 00:00:00 UTC */
             struct tm tm;
             char name[64];

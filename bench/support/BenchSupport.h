@@ -54,12 +54,22 @@ struct BenchFile {
 // Makes dir afresh (removing what was there) and creates nFiles files in it as fileOf(i)
 // describes the i-th. Ends the program when a file cannot be created: every figure after
 // that would be meaningless.
+//
+// The files are created in an order that has nothing to do with i (steps of a prime through
+// the counts), as in a folder put together from several cameras or copies: created in the
+// order of their names, their inodes lay in that order too, and a job going through the
+// folder by name wrote them one after the other while the floor, in the listing's order,
+// jumped about. A set-date run over 100,000 files was 1.0 times its floor on such a folder
+// and 1.3 times on one made out of order. bench/cli-bench.sh makes its folders the same way.
 template <class FileOf>
 void FillDirectory(const std::string& dir, int nFiles, FileOf fileOf)
 {
     RemoveTree(dir);
     mkdir(dir.c_str(), 0755);
-    for (int i = 0; i < nFiles; ++i) {
+    constexpr int64_t kStep = 7919;
+    const bool bStep = nFiles % kStep != 0;  // then the steps reach every i once
+    for (int k = 0; k < nFiles; ++k) {
+        const int i = bStep ? static_cast<int>(k * kStep % nFiles) : k;
         const BenchFile file = fileOf(i);
         const std::string path = dir + "/" + file.strName;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
