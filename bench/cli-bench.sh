@@ -13,7 +13,8 @@
 # set-date for its journal, rename for the new name. BENCH_COMPARE names a second
 # wandeltag-cli to time in the same rounds, for figures before and after a change;
 # BENCH_WITHOUT_FLUSH=1 times the program once more with the journal's flushes made empty,
-# for what they cost.
+# for what they cost. The files are created out of the order of their names (see "create");
+# BENCH_ORDER=names creates them in name order, as one camera does.
 #
 # Floors, the loops a careful C programmer would write, the directory opened once and every
 # call on a name relative to it: rename --dry-run = readdir + stat + lstat of the target;
@@ -137,12 +138,14 @@ int main(int argc, char **argv)
            after the other while the floor, in the listing's order, jumped about (a set-date
            run over 100,000 files 1.0 times its floor that way, 1.3 times on a folder made in
            this order, as the Google Benchmark programs make theirs). 7919 is prime, so the
-           steps reach every i once. */
+           steps reach every i once. With a fourth argument "names" they are created in name
+           order, as one camera writes them. */
         long n = atol(argv[3]);
+        int in_order = argc > 4 && !strcmp(argv[4], "names");
         if (mkdir(dir, 0755) != 0) return 1;
         int dfd = open(dir, O_RDONLY | O_DIRECTORY);
         for (long k = 0; k < n; ++k) {
-            long i = (long)((k * 7919LL) % n);
+            long i = in_order || n % 7919 == 0 ? k : (long)((k * 7919LL) % n);
             time_t t = 1299283200 + i; /* 05.03.2011 00:00:00 UTC */
             struct tm tm;
             char name[64];
@@ -354,7 +357,7 @@ echo "Verzeichnis:   $work ($(df -T "$work" | awk 'NR==2 { print $2 }'))"
 jobs=" ${BENCH_JOBS:-rename-preview set-date-preview set-date rename} "
 for n in ${BENCH_SIZES:-10000 100000}; do
     dir=$work/files-$n
-    "$floor" create "$dir" "$n"
+    "$floor" create "$dir" "$n" "${BENCH_ORDER:-mixed}"
 
     # Warm the directory cache once, so every measured run sees the same state.
     "$floor" scan "$dir"
