@@ -18,14 +18,15 @@
 // An item is prepared at most kCapacity items before the job asks for it.
 //
 // Without bThread, or with fewer items than a thread is worth, the job prepares each item
-// itself when it asks for it. prepare(i, slot) is called on either thread, for each item
-// once, and must fill every field of the slot it uses: a slot is reused for later items.
+// itself when it asks for it. prepare(i, slot, bAhead) is called on either thread, for each
+// item once, bAhead true on the thread of its own, and must fill every field of the slot it
+// uses: a slot is reused for later items.
 // It may read what the job does not change before it reaches item i, and change what of
 // item i the job looks at only once it has it prepared.
 template <class Slot>
 class BatchAhead {
 public:
-    BatchAhead(size_t nCount, bool bThread, std::function<void(size_t, Slot&)> prepare)
+    BatchAhead(size_t nCount, bool bThread, std::function<void(size_t, Slot&, bool)> prepare)
         : m_nCount(nCount), m_prepare(std::move(prepare))
     {
         m_slots.resize(1);
@@ -57,7 +58,7 @@ public:
     Slot& Get(size_t i)
     {
         if (!m_thread.joinable()) {
-            m_prepare(i, m_slots[0]);
+            m_prepare(i, m_slots[0], false);
             return m_slots[0];
         }
         if (i % kBatch == 0)
@@ -67,16 +68,20 @@ public:
 
 private:
     static constexpr size_t kBatch = 64;
-    static constexpr size_t kBatches = 4;
+    // The worker may run up to 4,096 items ahead. A set-date run over 100,000 files took 0.672 s
+    // with a window of 256 items and 0.601 s with one of 8,192 (cli-bench, 7 pairs in the same
+    // rounds; 1.60 and 1.45 times the floor); 4,096 measured like 8,192 in a shorter comparison.
+    // The slots of a set-date run take about 240 KB.
+    static constexpr size_t kBatches = 64;
     static constexpr size_t kCapacity = kBatches * kBatch;
     static constexpr size_t kMinForThread = 32;
 
     // Prepares batch b into its slots and marks it ready; called without the lock, for a
     // batch the caller has claimed.
-    void PrepareBatch(size_t b)
+    void PrepareBatch(size_t b, bool bAhead)
     {
         const size_t nEnd = std::min(m_nCount, (b + 1) * kBatch);
-        for (size_t i = b * kBatch; i < nEnd; ++i) m_prepare(i, m_slots[i % kCapacity]);
+        for (size_t i = b * kBatch; i < nEnd; ++i) m_prepare(i, m_slots[i % kCapacity], bAhead);
         {
             const std::lock_guard lock(m_mutex);
             m_readyBatch[b % kBatches] = b + 1;
@@ -105,7 +110,7 @@ private:
             }
             const size_t nClaimed = m_nNextClaim++;
             lock.unlock();
-            PrepareBatch(nClaimed);
+            PrepareBatch(nClaimed, false);
             lock.lock();
         }
     }
@@ -123,12 +128,12 @@ private:
                     return;
                 nClaimed = m_nNextClaim++;
             }
-            PrepareBatch(nClaimed);
+            PrepareBatch(nClaimed, true);
         }
     }
 
     const size_t m_nCount;
-    const std::function<void(size_t, Slot&)> m_prepare;
+    const std::function<void(size_t, Slot&, bool)> m_prepare;
     std::vector<Slot> m_slots;  // batch b in the slots from (b % kBatches) * kBatch on
     std::thread m_thread;
     std::mutex m_mutex;

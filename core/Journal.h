@@ -89,6 +89,8 @@ private:
     bool Begin();
     // Creates the file under the next free number and writes and flushes its first record.
     bool Open();
+    // Removes the runs left in m_numbers, the oldest beyond the kept ones.
+    void RemoveOldRuns();
     bool Append();
     // Appends the record whose nContent bytes stand in m_framed behind 8 free bytes, which
     // get its length and CRC.
@@ -107,6 +109,7 @@ private:
     OsError m_error;
     std::vector<uint32_t> m_numbers;  // the runs the folder held when the file was created
     std::thread m_ahead;              // StartAhead's, until the first record or Finish
+    std::thread m_removing;           // RemoveOldRuns beside the run, until Finish
     bool m_bBegun = false;            // records may be written
     bool m_bFinished = false;
 };

@@ -439,9 +439,16 @@ RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const Nam
     // the table: the rename preview of 100,000 files took 0.87 of the time it took without
     // (220 against 254 ms, the listing included).
     const int64_t nUtcOffset = os.GetUtcOffsetNow();  // as the scan took it
+    // In the run the worker reads the statuses through a handle of its own
+    // (OsLayer::OpenDirectoryAgain); the preview's listing has read them all.
+    std::optional<ScopedSecondHandle> aheadDirectory;
+    if (!bPreview)
+        aheadDirectory.emplace(os, handle);
     BatchAhead<Prepared> preparer(
-        records.GetSize(), bPreview || os.ReadsStatusOnAnyThread(), [&](size_t i, Prepared& slot) {
-            Prepare(os, handle, nUtcOffset, records[i], options, syntax, bPreview, slot);
+        records.GetSize(), bPreview || os.ReadsStatusOnAnyThread(),
+        [&](size_t i, Prepared& slot, bool bAhead) {
+            Prepare(os, bAhead && aheadDirectory ? aheadDirectory->Handle() : handle, nUtcOffset,
+                    records[i], options, syntax, bPreview, slot);
         });
     for (size_t nRecord = 0; nRecord < records.GetSize(); ++nRecord) {
         Prepared& prepared = preparer.Get(nRecord);

@@ -168,9 +168,12 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
     // The worker reads the records the job has not reached; the job changes only those it has.
+    // It reads the statuses through a handle of its own (OsLayer::OpenDirectoryAgain).
+    const ScopedSecondHandle aheadDirectory(os, directory.Handle());
     BatchAhead<Prepared> preparer(
-        records.GetSize(), os.ReadsStatusOnAnyThread(), [&](size_t i, Prepared& slot) {
-            Prepare(os, directory.Handle(), records[i], nKorrekturzeit, slot);
+        records.GetSize(), os.ReadsStatusOnAnyThread(), [&](size_t i, Prepared& slot, bool bAhead) {
+            Prepare(os, bAhead ? aheadDirectory.Handle() : directory.Handle(), records[i],
+                    nKorrekturzeit, slot);
         });
     for (size_t i = 0; i < records.GetSize(); ++i) {
         RescureData& record = records[i];

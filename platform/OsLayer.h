@@ -167,6 +167,20 @@ public:
     // on the first (the POSIX layer: its name buffers are per thread). A layer that counts,
     // slows or fails calls says no, and every call stays on the caller's thread.
     virtual bool ReadsStatusOnAnyThread() { return false; }
+    // Opens the directory of an open handle once more, as a handle of its own: the very
+    // directory, even if its path has been moved or replaced meanwhile. For the calls a second
+    // thread makes on the directory (ReadStatus): once a process has a second thread, the
+    // system counts every call on a descriptor in memory that the calls of both threads write
+    // when they share it. In a plain C loop over 100,000 files, utimensat beside a thread
+    // reading the statuses took 498-514 ms through one shared descriptor and 404-420 ms with
+    // one each, while one processor was slower than the other; with even processors the two
+    // did not differ. False where the layer has no such handle (the default); the caller then
+    // keeps using the first.
+    virtual bool OpenDirectoryAgain(const DirHandle& dir, DirHandle& handle)
+    {
+        (void)dir, (void)handle;
+        return false;
+    }
 
     // Operations on a name directly inside the open directory. They act on the directory
     // that was opened, even if its path has been moved meanwhile (where the OS allows it).
@@ -308,6 +322,7 @@ public:
     {
         return m_target.ReadStatus(dir, name, entry);
     }
+    // OpenDirectoryAgain is not forwarded: a wrapper's calls all go through the first handle.
     bool NameExists(const DirHandle& dir, std::u16string_view name) override
     {
         return m_target.NameExists(dir, name);
@@ -432,6 +447,27 @@ private:
     OsLayer& m_os;
     DirHandle m_handle;
     OsError m_error;
+};
+
+// A second handle on a directory already open, for the calls of a second thread
+// (OsLayer::OpenDirectoryAgain); where the layer gives none, the first handle serves.
+class ScopedSecondHandle {
+public:
+    ScopedSecondHandle(OsLayer& os, const DirHandle& first) : m_os(os), m_first(first)
+    {
+        m_bOwn = first.IsOpen() && os.OpenDirectoryAgain(first, m_handle);
+    }
+    ~ScopedSecondHandle() { m_os.CloseDirectory(m_handle); }
+    ScopedSecondHandle(const ScopedSecondHandle&) = delete;
+    ScopedSecondHandle& operator=(const ScopedSecondHandle&) = delete;
+
+    const DirHandle& Handle() const { return m_bOwn ? m_handle : m_first; }
+
+private:
+    OsLayer& m_os;
+    const DirHandle& m_first;
+    DirHandle m_handle;
+    bool m_bOwn = false;
 };
 
 // The real layer of this platform. Only the programs' main functions and test fixtures

@@ -502,6 +502,19 @@ public:
     }
 
     bool ReadsStatusOnAnyThread() override { return true; }
+
+    bool OpenDirectoryAgain(const DirHandle& dir, DirHandle& handle) override
+    {
+        CloseDirectory(handle);
+        if (!dir.IsOpen())
+            return false;
+        const int fd = openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        handle.strPath = dir.strPath;
+        handle.nNative = fd;
+        return true;
+    }
     bool StartsJournalOnAnyThread() override { return true; }
 
     OsError ReadStatus(const DirHandle& dir, std::u16string_view name, DirEntry& entry) override
@@ -1177,7 +1190,7 @@ private:
         // Describes what no thread has taken of the chunk, and waits for the helper's part.
         void Finish(ListedChunk& chunk)
         {
-            Share(chunk);
+            Share(chunk, m_fd);
             if (!m_helper.joinable())
                 return;
             std::unique_lock lock(m_mutex);
@@ -1204,15 +1217,15 @@ private:
             return true;
         }
 
-        // Takes blocks of the chunk until none is left.
-        void Share(ListedChunk& chunk)
+        // Takes blocks of the chunk until none is left, reading statuses through fd.
+        void Share(ListedChunk& chunk, int fd)
         {
             for (;;) {
                 const size_t nFirst = chunk.nNext.fetch_add(kBlock, std::memory_order_relaxed);
                 if (nFirst >= chunk.nUsed)
                     return;
                 const size_t nEnd = std::min(chunk.nUsed, nFirst + kBlock);
-                for (size_t i = nFirst; i < nEnd; ++i) PosixOsLayer::Describe(m_fd, chunk.entries[i]);
+                for (size_t i = nFirst; i < nEnd; ++i) PosixOsLayer::Describe(fd, chunk.entries[i]);
             }
         }
 
@@ -1230,17 +1243,22 @@ private:
 
         void Help()
         {
+            // The helper reads through a descriptor of its own of the same directory: one that
+            // both threads use counts every call on it in memory both of them write
+            // (OsLayer::OpenDirectoryAgain).
+            const int nOwn = openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = nOwn >= 0 ? nOwn : m_fd;
             for (;;) {
                 ListedChunk* pChunk = nullptr;
                 {
                     std::unique_lock lock(m_mutex);
                     m_work.wait(lock, [&]() { return m_bQuit || m_nQueued > 0; });
                     if (m_bQuit)
-                        return;
+                        break;
                     pChunk = m_queue[0];
                     ++pChunk->nHelping;
                 }
-                Share(*pChunk);
+                Share(*pChunk, fd);
                 {
                     const std::lock_guard lock(m_mutex);
                     --pChunk->nHelping;
@@ -1248,6 +1266,8 @@ private:
                 }
                 m_done.notify_one();
             }
+            if (nOwn >= 0)
+                close(nOwn);
         }
 
         const int m_fd;

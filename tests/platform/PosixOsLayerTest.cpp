@@ -313,6 +313,8 @@ TEST_F(PosixOsLayerTest, CloseDirectoryLeavesNothingOpen)
         ScopedDirectory opened(os, dir.PathU16());
         ASSERT_TRUE(opened.Handle().IsOpen());
         ListSorted(os, opened.Handle());
+        const ScopedSecondHandle second(os, opened.Handle());
+        EXPECT_TRUE(second.Handle().IsOpen());
     }
     EXPECT_EQ(OpenDescriptorCount(), nBefore);
 
@@ -619,6 +621,16 @@ TEST_F(PosixOsLayerTest, CallsThroughTheHandleActOnTheOpenedDirectory)
     EXPECT_EQ(os.CheckWritable(handle, u"only-new").kind, OsErrorKind::gone);
     EXPECT_EQ(NamesOf(ListSorted(os, opened.Handle())),
               (std::vector<std::u16string>{u"sub", u"x2"}));
+    // A second handle, opened after the move, reaches the same directory and outlives the
+    // first one's closing.
+    {
+        const ScopedSecondHandle second(os, handle);
+        EXPECT_NE(second.Handle().nNative, handle.nNative);
+        DirEntry entry;
+        EXPECT_FALSE(os.ReadStatus(second.Handle(), u"x2", entry).Failed());
+        EXPECT_EQ(entry.nModSeconds, 5000);
+        EXPECT_EQ(os.ReadStatus(second.Handle(), u"only-new", entry).kind, OsErrorKind::gone);
+    }
 
     FileTimes times;
     EXPECT_FALSE(os.GetFileTimes(U(dir / "b/x2"), times).Failed());
