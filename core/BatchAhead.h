@@ -15,7 +15,8 @@
 // new name) is ready when the job asks for it, and the job meanwhile acts on the items before.
 // The job waits only when it catches up; then it prepares batches itself instead of waiting,
 // so that a job faster than the preparing (a preview) spreads the work over both threads.
-// An item is prepared at most kCapacity items before the job asks for it.
+// An item is prepared at most nWindow items (rounded up to whole batches) before the job asks
+// for it.
 //
 // Without bThread, or with fewer items than a thread is worth, the job prepares each item
 // itself when it asks for it. prepare(i, slot, bAhead) is called on either thread, for each
@@ -26,14 +27,18 @@
 template <class Slot>
 class BatchAhead {
 public:
-    BatchAhead(size_t nCount, bool bThread, std::function<void(size_t, Slot&, bool)> prepare)
-        : m_nCount(nCount), m_prepare(std::move(prepare))
+    BatchAhead(size_t nCount, bool bThread, std::function<void(size_t, Slot&, bool)> prepare,
+               size_t nWindow = kDefaultWindow)
+        : m_nCount(nCount),
+          m_prepare(std::move(prepare)),
+          m_nBatches(std::max<size_t>(2, (nWindow + kBatch - 1) / kBatch)),
+          m_nCapacity(m_nBatches * kBatch)
     {
         m_slots.resize(1);
         if (!bThread || nCount < kMinForThread)
             return;
-        m_slots.resize(kCapacity);
-        m_readyBatch.assign(kBatches, 0);
+        m_slots.resize(m_nCapacity);
+        m_readyBatch.assign(m_nBatches, 0);
         try {
             m_thread = std::thread(&BatchAhead::Work, this);
         } catch (const std::system_error&) {
@@ -63,17 +68,17 @@ public:
         }
         if (i % kBatch == 0)
             Enter(i / kBatch);
-        return m_slots[i % kCapacity];
+        return m_slots[i % m_nCapacity];
     }
 
-private:
     static constexpr size_t kBatch = 64;
-    // The worker may run up to 4,096 items ahead. A set-date run over 100,000 files took 0.672 s
-    // with a window of 256 items and 0.601 s with one of 8,192 (cli-bench, 7 pairs in the same
-    // rounds; 1.60 and 1.45 times the floor); 4,096 measured like 8,192 in a shorter comparison.
-    // The slots of a set-date run take about 240 KB.
-    static constexpr size_t kBatches = 64;
-    static constexpr size_t kCapacity = kBatches * kBatch;
+    // By default the worker may run up to 4,096 items ahead. A set-date run over 100,000 files
+    // reading statuses ahead of its writes took 0.672 s with a window of 256 items and 0.601 s
+    // with one of 8,192 (cli-bench, 7 pairs in the same rounds; 1.60 and 1.45 times the floor);
+    // 4,096 measured like 8,192 in a shorter comparison.
+    static constexpr size_t kDefaultWindow = 4096;
+
+private:
     static constexpr size_t kMinForThread = 32;
 
     // Prepares batch b into its slots and marks it ready; called without the lock, for a
@@ -81,10 +86,10 @@ private:
     void PrepareBatch(size_t b, bool bAhead)
     {
         const size_t nEnd = std::min(m_nCount, (b + 1) * kBatch);
-        for (size_t i = b * kBatch; i < nEnd; ++i) m_prepare(i, m_slots[i % kCapacity], bAhead);
+        for (size_t i = b * kBatch; i < nEnd; ++i) m_prepare(i, m_slots[i % m_nCapacity], bAhead);
         {
             const std::lock_guard lock(m_mutex);
-            m_readyBatch[b % kBatches] = b + 1;
+            m_readyBatch[b % m_nBatches] = b + 1;
         }
         m_ready.notify_one();
     }
@@ -92,7 +97,7 @@ private:
     // Under the lock: a batch is left to claim within the window the job allows.
     bool CanClaim() const
     {
-        return m_nNextClaim * kBatch < m_nCount && m_nNextClaim < m_nReleased + kBatches;
+        return m_nNextClaim * kBatch < m_nCount && m_nNextClaim < m_nReleased + m_nBatches;
     }
 
     // The job enters batch b: the batches before it are done with, so their slots may be
@@ -103,7 +108,7 @@ private:
         std::unique_lock lock(m_mutex);
         m_nReleased = b;
         m_released.notify_one();
-        while (m_readyBatch[b % kBatches] != b + 1) {
+        while (m_readyBatch[b % m_nBatches] != b + 1) {
             if (!CanClaim()) {
                 m_ready.wait(lock);
                 continue;
@@ -134,7 +139,9 @@ private:
 
     const size_t m_nCount;
     const std::function<void(size_t, Slot&, bool)> m_prepare;
-    std::vector<Slot> m_slots;  // batch b in the slots from (b % kBatches) * kBatch on
+    const size_t m_nBatches;
+    const size_t m_nCapacity;
+    std::vector<Slot> m_slots;  // batch b in the slots from (b % m_nBatches) * kBatch on
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_ready;     // a batch is ready

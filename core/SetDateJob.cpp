@@ -1,7 +1,9 @@
 // The set-date job: preview and run in one pass over the scan.
 #include "core/SetDateJob.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "codec/Utf16.h"
@@ -65,6 +67,7 @@ struct Prepared {
     bool bReadOnly = false;
     int32_t nTimeError = 0;
     int64_t nModSeconds = INT64_MIN;
+    uint64_t nFileOrder = 0;  // DirEntry::nFileOrder
 };
 
 // Fills a record's slot: the date its name gives and, for a file the listing gave by name
@@ -93,6 +96,7 @@ void Prepare(OsLayer& os, const DirHandle& dir, const RescureData& record, int32
     slot.bReadOnly = status.bReadOnly;
     slot.nTimeError = status.nTimeError;
     slot.nModSeconds = status.bTimeValid ? status.nModSeconds : INT64_MIN;
+    slot.nFileOrder = status.nFileOrder;
 }
 
 // Takes the status the preparation read for a record the listing gave by name only; a record
@@ -110,6 +114,216 @@ bool CurrentStatus(const Prepared& prepared, RescureData& record)
     record.m_nModSeconds = prepared.nModSeconds;
     return true;
 }
+
+// The run's writes. The job decides file by file in name order; the writes it decides on are
+// done in batches, each batch in the order the file system keeps the files
+// (DirEntry::nFileOrder), and every file is reported in name order again once its batch is
+// done. In a plain C loop over 100,000 files made out of their names' order, utimensat took
+// 388 ms in the listing's order, 332 ms in batches of 16,384 names sorted this way and 275 ms
+// sorted as a whole (10,000 files: 33, 29 with batches of 4,096, 27 ms): files near each
+// other in that order share the blocks that hold them.
+//
+// The outcome stays that of writing in name order. A file that would end the run in the
+// decisions (a read-only file, a date the time stamp cannot hold) has the batch before it
+// written first; the first write of the run is done on its own, so that a folder where no
+// time can be written ends the run at its first file. A write that fails otherwise (a file
+// of another user, an error of the disk) is not foreseen: the files of its batch after it in
+// name order that were already written get their old times back (whole seconds, as an undo
+// gives them), and the rest of the batch is written in name order as the run goes on.
+class BatchedWrites {
+public:
+    BatchedWrites(OsLayer& os, const DirHandle& dir, RescureDataArray& records, SetDateSink& sink,
+                  RunJournal* pJournal, SetDateResult& result, size_t nBatch)
+        : m_os(os),
+          m_dir(dir),
+          m_records(records),
+          m_sink(sink),
+          m_pJournal(pJournal),
+          m_result(result),
+          m_nBatch(nBatch)
+    {
+    }
+
+    // The record is counted as an error with the reason, which must outlive the batch.
+    void Error(size_t nRecord, std::u16string_view strReason)
+    {
+        if (m_reports.empty()) {
+            CountError(nRecord, strReason);
+            return;
+        }
+        m_reports.push_back({nRecord, State::error, 0, strReason});
+    }
+
+    // The record is to get the new time (its journal record first). False when the run ended.
+    bool Write(size_t nRecord, int64_t nNewTime, uint64_t nFileOrder)
+    {
+        m_reports.push_back({nRecord, State::pending, nNewTime, {}});
+        m_order.push_back({nFileOrder, m_reports.size() - 1});
+        if (m_order.size() < m_nBatchNow)
+            return true;
+        // The batches grow from the one first write to the full size, so that the writing
+        // starts at once while the worker gets ahead.
+        m_nBatchNow = std::min(m_nBatch, 64 * m_nBatchNow);
+        return Flush();
+    }
+
+    // Writes what is pending and reports every record decided so far. False when the run
+    // ended at one of them.
+    bool Flush()
+    {
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [](const Order& a, const Order& b) { return a.nFileOrder < b.nFileOrder; });
+        size_t nFailedRecord = SIZE_MAX;
+        for (const Order& order : m_order) {
+            Report& report = m_reports[order.nReport];
+            report.state = WriteOne(report);
+            if (report.state == State::failed) {
+                nFailedRecord = report.nRecord;
+                break;
+            }
+        }
+        if (nFailedRecord != SIZE_MAX)
+            PutBackAfter(nFailedRecord);
+        m_order.clear();
+        bool bGoesOn = true;
+        for (Report& report : m_reports) {
+            if (report.state == State::pending)
+                report.state = WriteOne(report);  // after a failure: in name order
+            if (!Tell(report)) {
+                bGoesOn = false;
+                break;
+            }
+        }
+        m_reports.clear();
+        m_failures.clear();
+        return bGoesOn;
+    }
+
+    // The run would end at the record: unless the user lets it go on (then this file and
+    // every later one that would end it are counted as errors), true, with the result's stop.
+    // Only with nothing pending (Flush first).
+    bool Stop(size_t nRecord, std::u16string_view strShort, std::u16string strReason)
+    {
+        const RescureData& record = m_records[nRecord];
+        if (m_bGoOn || m_sink.OnStop(record, strReason)) {
+            m_bGoOn = true;
+            CountError(nRecord, strShort);
+            return false;
+        }
+        m_result.bStopped = true;
+        m_result.strStopReason = std::move(strReason);
+        m_result.nStopIndex = nRecord;
+        m_result.strStopName = record.m_strName;
+        return true;
+    }
+
+private:
+    enum class State { error, pending, changed, gone, failed };
+    struct Report {
+        size_t nRecord;
+        State state;
+        int64_t nNewTime;
+        std::u16string_view strReason;  // error: the reason
+        size_t nFailure = 0;            // failed: its entry in m_failures
+    };
+    struct Order {
+        uint64_t nFileOrder;
+        size_t nReport;
+    };
+
+    // Journals and writes the report's file; a failure is kept for Tell.
+    State WriteOne(Report& report)
+    {
+        const RescureData& record = m_records[report.nRecord];
+        // A file that already has the time is written all the same and counted, but leaves
+        // nothing to take back: a run that finds every file at its time leaves no journal,
+        // and the undo offered stays that of the run that changed them.
+        const bool bJournalled = m_pJournal && record.m_nModSeconds != report.nNewTime;
+        // A time that cannot be recorded first is not written: undo could not take it back.
+        if (bJournalled &&
+            !m_pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, report.nNewTime)) {
+            report.nFailure = m_failures.size();
+            m_failures.push_back({true, {}});
+            return State::failed;
+        }
+        const OsError error = m_os.SetModificationTime(m_dir, record.m_strName, report.nNewTime);
+        if (!error.Failed())
+            return State::changed;
+        if (bJournalled)
+            m_pJournal->Failed();
+        if (IsGone(error))
+            return State::gone;
+        report.nFailure = m_failures.size();
+        m_failures.push_back({false, error});
+        return State::failed;
+    }
+
+    // The files after nRecord in name order that this batch has written go back to their
+    // times before the run, to be written again in name order if the run goes on past it.
+    void PutBackAfter(size_t nRecord)
+    {
+        for (Report& report : m_reports) {
+            if (report.nRecord <= nRecord || report.state != State::changed)
+                continue;
+            const RescureData& record = m_records[report.nRecord];
+            if (record.m_nModSeconds == INT64_MIN)
+                continue;  // no time to go back to: it keeps the new one
+            if (!m_os.SetModificationTime(m_dir, record.m_strName, record.m_nModSeconds).Failed())
+                report.state = State::pending;
+        }
+    }
+
+    // Reports one record; false when the run ends at it.
+    bool Tell(const Report& report)
+    {
+        const RescureData& record = m_records[report.nRecord];
+        switch (report.state) {
+            case State::changed:
+                ++m_result.nChanged;
+                m_sink.OnFileDone(record, SetDateOutcome::changed, {});
+                return true;
+            case State::gone:
+                CountError(report.nRecord, kReasonGone);
+                return true;
+            case State::error:
+                CountError(report.nRecord, report.strReason);
+                return true;
+            case State::failed:
+            case State::pending:
+                break;
+        }
+        const Failure& failure = m_failures[report.nFailure];
+        if (failure.bJournal)
+            return !Stop(report.nRecord, kReasonJournal, JournalWriteFailedText(m_pJournal->Error()));
+        return !Stop(report.nRecord, ShortReason(failure.error),
+                     StopReason(failure.error, record.FullPath()));
+    }
+
+    void CountError(size_t nRecord, std::u16string_view strReason)
+    {
+        ++m_result.nErrors;
+        m_sink.OnFileDone(m_records[nRecord], SetDateOutcome::error, strReason);
+    }
+
+    struct Failure {
+        bool bJournal = false;  // the journal record could not be written
+        OsError error;
+    };
+
+    OsLayer& m_os;
+    const DirHandle& m_dir;
+    RescureDataArray& m_records;
+    SetDateSink& m_sink;
+    RunJournal* const m_pJournal;
+    SetDateResult& m_result;
+    const size_t m_nBatch;
+    size_t m_nBatchNow = 1;
+    std::vector<Report> m_reports;  // the records decided since the last flush, in name order
+    std::vector<Order> m_order;     // their writes
+    std::vector<Failure> m_failures;  // of this batch's writes, by Report::nFailure
+    // The user let the run go on past a file that would have ended it.
+    bool m_bGoOn = false;
+};
 
 }  // namespace
 
@@ -157,9 +371,6 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
 
     const bool bPreview = mode == JobMode::preview;
     std::u16string strDate;  // reused for every record
-    // The user let the run go on past a file that would have ended it: later ones count as
-    // errors without asking again.
-    bool bGoOn = false;
 
     // The time written is the local time of the preview converted with the offset from UTC
     // in force now, the rule by which the scan converts file times to local time. So the
@@ -167,14 +378,21 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
+    // The run writes in batches of a quarter of the folder, at least 4,096 and at most 16,384
+    // files (BatchedWrites); the worker prepares the next batch while one is written.
+    const size_t nWriteBatch = std::clamp<size_t>(records.GetSize() / 4, 4096, 16384);
+    BatchedWrites writes(os, directory.Handle(), records, sink, pJournal, result, nWriteBatch);
     // The worker reads the records the job has not reached; the job changes only those it has.
     // It reads the statuses through a handle of its own (OsLayer::OpenDirectoryAgain).
     const ScopedSecondHandle aheadDirectory(os, directory.Handle());
     BatchAhead<Prepared> preparer(
-        records.GetSize(), os.ReadsStatusOnAnyThread(), [&](size_t i, Prepared& slot, bool bAhead) {
+        records.GetSize(), os.ReadsStatusOnAnyThread(),
+        [&](size_t i, Prepared& slot, bool bAhead) {
             Prepare(os, bAhead ? aheadDirectory.Handle() : directory.Handle(), records[i],
                     nKorrekturzeit, slot);
-        });
+        },
+        bPreview ? BatchAhead<Prepared>::kDefaultWindow : nWriteBatch);
+    bool bEnded = false;  // the run ended at a file
     for (size_t i = 0; i < records.GetSize(); ++i) {
         RescureData& record = records[i];
         if (!sink.GoOn(i, record))
@@ -189,21 +407,11 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             strDate.clear();
             value.FormatTo(kDisplayDateFormat, strDate);
         }
-        auto ok = [&]() {
-            if (bPreview) {
-                sink.OnPreviewRow(record, strDate, SetDateStatus::ok, {});
-                return;
-            }
-            ++result.nChanged;
-            sink.OnFileDone(record, SetDateOutcome::changed, {});
-        };
         auto countError = [&](std::u16string_view strReason) {
-            if (bPreview) {
+            if (bPreview)
                 sink.OnPreviewRow(record, strDate, SetDateStatus::error, strReason);
-                return;
-            }
-            ++result.nErrors;
-            sink.OnFileDone(record, SetDateOutcome::error, strReason);
+            else
+                writes.Error(i, strReason);
         };
         // The file at which the run ends; false when the run goes on.
         auto stop = [&](std::u16string_view strShort, std::u16string strReason) {
@@ -211,17 +419,8 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
                 sink.OnPreviewRow(record, strDate, SetDateStatus::stop, strShort);
                 return false;
             }
-            if (bGoOn || sink.OnStop(record, strReason)) {
-                bGoOn = true;
-                ++result.nErrors;
-                sink.OnFileDone(record, SetDateOutcome::error, strShort);
-                return false;
-            }
-            result.bStopped = true;
-            result.strStopReason = std::move(strReason);
-            result.nStopIndex = i;
-            result.strStopName = record.m_strName;
-            return true;
+            bEnded = !writes.Flush() || writes.Stop(i, strShort, std::move(strReason));
+            return bEnded;
         };
 
         if (!bDate) {
@@ -290,33 +489,16 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
             }
         }
         if (bPreview) {
-            ok();
+            sink.OnPreviewRow(record, strDate, SetDateStatus::ok, {});
             continue;
         }
-        const int64_t nNewTime = UtcSecondsFromLocal(st, nUtcOffsetNow);
-        // A file that already has the time is written all the same and counted, but leaves
-        // nothing to take back: a run that finds every file at its time leaves no journal, and
-        // the undo offered stays that of the run that changed them.
-        const bool bJournalled = pJournal && record.m_nModSeconds != nNewTime;
-        // A time that cannot be recorded first is not written: undo could not take it back.
-        if (bJournalled && !pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, nNewTime)) {
-            if (stop(kReasonJournal, JournalWriteFailedText(pJournal->Error())))
-                break;
-            continue;
+        if (!writes.Write(i, UtcSecondsFromLocal(st, nUtcOffsetNow), prepared.nFileOrder)) {
+            bEnded = true;
+            break;
         }
-        const OsError error = os.SetModificationTime(directory.Handle(), record.m_strName, nNewTime);
-        if (error.Failed() && bJournalled)
-            pJournal->Failed();
-        if (error.Failed()) {
-            if (IsGone(error)) {
-                countError(kReasonGone);
-                continue;
-            }
-            if (stop(ShortReason(error), StopReason(error, record.FullPath())))
-                break;
-            continue;
-        }
-        ok();
     }
+    // What is decided is written, also when the user ended the pass between two files.
+    if (!bPreview && !bEnded)
+        writes.Flush();
     return result;
 }

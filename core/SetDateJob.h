@@ -128,9 +128,17 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // reason, unless the sink's OnStop lets it go on. The preview knows a refused write only
 // where the file's status marks it read-only; a write that fails otherwise shows in the run.
 //
+// The run writes the times in batches, each in the order the file system keeps its files,
+// and reports every file in scan order once its batch is written; the outcome is that of
+// writing in scan order. A file that ends the run has the files before it written first. A
+// write refused where the status foretold nothing (a file of another user, a failing disk):
+// the files after it in scan order that its batch has already written get their old times
+// back (whole seconds), and are written again if the sink's OnStop lets the run go on. The
+// first write of a run is done on its own.
+//
 // With a journal, the run records each file's old time (as its status gave it) and new time
-// in it before the write (and its failure after); when a record cannot be written the run ends at that file with the journal's
-// error, the file untouched.
+// in it before the write (and its failure after); when a record cannot be written the run
+// ends at that file with the journal's error, the file untouched.
 //
 // The caller checks for an empty directory text and asks for confirmation first.
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,

@@ -65,6 +65,9 @@ struct DirEntry {
     // which would not stop its owner from setting its times; Windows: the read-only
     // attribute. False when its status could not be read.
     bool bReadOnly = false;
+    // Where the file system keeps the file (POSIX: its inode number); 0 where unknown. Files
+    // acted on in this order share the blocks that hold them.
+    uint64_t nFileOrder = 0;
     // ListNames left the status unread: only strName, bDirectory and bLink hold (as the
     // listing's type tells them), the fields from bTimeValid on wait for ReadStatus.
     bool bNameOnly = false;

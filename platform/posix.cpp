@@ -1011,6 +1011,7 @@ private:
         // The user is asked only for a file without its owner's write bit: that is rare, and
         // the question is a system call of its own.
         entry.bReadOnly = !(st.st_mode & S_IWUSR) && st.st_uid == geteuid() && st.st_uid != 0;
+        entry.nFileOrder = st.st_ino;
     }
 
     // ListDirectory, or with bNamesOnly ListNames.

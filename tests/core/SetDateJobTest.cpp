@@ -471,6 +471,83 @@ const StopCase kStopCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
 
+// The run writes its batches in the order the file system keeps the files, here the reverse
+// of their names'. A write refused where the status
+// foresaw nothing ends the run as in name order: the files after the refused one that its
+// batch had already written get their old times back; when the user lets the run go on,
+// they get the new one again.
+TEST(SetDateJobBatches, UnforeseenRefusalKeepsTheFilesAfterItUntouched)
+{
+    ScopedTimeZone zone("UTC0");
+    struct Layer : OsLayerWrapper {
+        Layer() : OsLayerWrapper(SystemOsLayer()) {}
+        OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
+        {
+            return m_target.ListNames(dir, sink);
+        }
+        OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                    int64_t nSeconds) override
+        {
+            written.push_back(EncodeUtf8(name));
+            if (name == refused)
+                return m_target.ErrorOf(OsErrorKind::accessDenied, name);
+            return m_target.SetModificationTime(dir, name, nSeconds);
+        }
+        std::u16string refused;
+        std::vector<std::string> written;
+    };
+    struct GoOnSink : RecordingSink {
+        bool OnStop(const RescureData&, const std::u16string&) override { return bGoOn; }
+        bool bGoOn = false;
+    };
+    const std::vector<std::string> names = {
+        "2012.09.26_08.48.31_a.jpg", "2012.09.26_08.48.31_b.jpg", "2012.09.26_08.48.31_c.jpg",
+        "2012.09.26_08.48.31_d.jpg", "2012.09.26_08.48.31_e.jpg", "2012.09.26_08.48.31_f.jpg"};
+    constexpr size_t kRefused = 3;
+    const int64_t nNew = WithOffsetNow(2012, 9, 26, 8, 48, 31);
+    for (const bool bGoOn : {false, true}) {
+        SCOPED_TRACE(bGoOn ? "the run goes on" : "the run ends");
+        TempDir dir;
+        // The names go to the files from the highest inode number down.
+        std::vector<std::pair<ino_t, std::string>> files;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string path = dir.AddFile("tmp" + std::to_string(i), kOldTime, kOldAccess);
+            struct stat st{};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            files.emplace_back(st.st_ino, path);
+        }
+        std::sort(files.rbegin(), files.rend());
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(rename(files[i].second.c_str(), (dir.Path() + "/" + names[i]).c_str()), 0);
+        Layer layer;
+        layer.refused = DecodeUtf8(names[kRefused]);
+        GoOnSink sink;
+        sink.bGoOn = bGoOn;
+        const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
+
+        // A file after the refused one was written before it: the batch went by the disk.
+        const auto at = [&](const std::string& name) {
+            return std::find(layer.written.begin(), layer.written.end(), name) - layer.written.begin();
+        };
+        EXPECT_LT(at(names[kRefused + 1]), at(names[kRefused]));
+        EXPECT_EQ(result.bStopped, !bGoOn);
+        EXPECT_EQ(result.nChanged, bGoOn ? names.size() - 1 : kRefused);
+        EXPECT_EQ(result.nErrors, bGoOn ? 1u : 0u);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const bool bChanged = i < kRefused || (bGoOn && i > kRefused);
+            EXPECT_EQ(dir.ModTime(names[i]), bChanged ? nNew : kOldTime) << names[i];
+            EXPECT_EQ(dir.AccessTime(names[i]), kOldAccess) << names[i];
+        }
+        // Reported in name order, each file once, none after the one that ended the run.
+        std::vector<std::string> reported;
+        for (const auto& [name, outcome] : sink.m_done) reported.push_back(name);
+        std::vector<std::string> expected(names.begin(), names.begin() + kRefused);
+        if (bGoOn)
+            expected = names;
+        EXPECT_EQ(reported, expected);
+    }
+}
+
 }  // namespace
 
 // The owner of a read-only file could set its times; the job refuses all the same and ends
