@@ -71,6 +71,17 @@ public:
         return m_slots[i % m_nCapacity];
     }
 
+    // Whether Get(i), for the next item the job asks for, has it at once: prepared already,
+    // or prepared by the job itself where there is no thread.
+    bool Ready(size_t i)
+    {
+        if (!m_thread.joinable() || i % kBatch != 0)
+            return true;
+        const std::lock_guard lock(m_mutex);
+        const size_t b = i / kBatch;
+        return m_readyBatch[b % m_nBatches] == b + 1;
+    }
+
     static constexpr size_t kBatch = 64;
     // By default the worker may run up to 4,096 items ahead. A set-date run over 100,000 files
     // reading statuses ahead of its writes took 0.672 s with a window of 256 items and 0.601 s

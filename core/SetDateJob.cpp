@@ -161,11 +161,11 @@ public:
         m_order.push_back({nFileOrder, m_reports.size() - 1});
         if (m_order.size() < m_nBatchNow)
             return true;
-        // The batches grow from the one first write to the full size, so that the writing
-        // starts at once while the worker gets ahead.
-        m_nBatchNow = std::min(m_nBatch, 64 * m_nBatchNow);
+        m_nBatchNow = m_nBatch;
         return Flush();
     }
+
+    bool Pending() const { return !m_order.empty(); }
 
     // Writes what is pending and reports every record decided so far. False when the run
     // ended at one of them.
@@ -397,6 +397,12 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
         RescureData& record = records[i];
         if (!sink.GoOn(i, record))
             break;
+        // The batch is written when the worker has not prepared the next file yet: the job
+        // writes while the worker reads ahead, and the batches grow as far as it gets ahead.
+        if (!bPreview && writes.Pending() && !preparer.Ready(i) && !writes.Flush()) {
+            bEnded = true;
+            break;
+        }
         Prepared& prepared = preparer.Get(i);
         const CDateValue& value = prepared.value;
         // Without a correction the parts the name gave are the date to write; splitting the
