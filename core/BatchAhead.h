@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -163,3 +164,32 @@ private:
     size_t m_nReleased = 0;            // batches the job is done with
     bool m_bQuit = false;
 };
+
+// How many operations a job's batch may hold: as many as the system did in about a tenth of a
+// second in the batch before, at most nMost. A job that asks about going on only between its
+// batches (SetDateSink::GoOn) so answers its progress window and its "Abbrechen" within that
+// time also where each write takes milliseconds (a network share), and writes large batches
+// where they take microseconds.
+class BatchPace {
+public:
+    BatchPace(size_t nFirst, size_t nMost) : m_nLimit(std::min(nFirst, nMost)), m_nMost(nMost) {}
+
+    size_t Limit() const { return m_nLimit; }
+
+    // A batch of nDone operations took from start until now.
+    void Done(size_t nDone, std::chrono::steady_clock::time_point start)
+    {
+        if (nDone == 0)
+            return;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto nNanoseconds = std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        const double fFit = static_cast<double>(nDone) * 1e8 / static_cast<double>(nNanoseconds);
+        m_nLimit = static_cast<size_t>(std::clamp(fFit, 1.0, static_cast<double>(m_nMost)));
+    }
+
+private:
+    size_t m_nLimit;
+    const size_t m_nMost;
+};
+

@@ -140,7 +140,7 @@ public:
           m_sink(sink),
           m_pJournal(pJournal),
           m_result(result),
-          m_nBatch(nBatch)
+          m_pace(1, nBatch)
     {
     }
 
@@ -159,9 +159,8 @@ public:
     {
         m_reports.push_back({nRecord, State::pending, nNewTime, {}});
         m_order.push_back({nFileOrder, m_reports.size() - 1});
-        if (m_order.size() < m_nBatchNow)
+        if (m_order.size() < m_pace.Limit())
             return true;
-        m_nBatchNow = m_nBatch;
         return Flush();
     }
 
@@ -171,6 +170,7 @@ public:
     // ended at one of them.
     bool Flush()
     {
+        const auto start = std::chrono::steady_clock::now();
         std::stable_sort(m_order.begin(), m_order.end(),
                          [](const Order& a, const Order& b) { return a.nFileOrder < b.nFileOrder; });
         size_t nFailedRecord = SIZE_MAX;
@@ -184,6 +184,7 @@ public:
         }
         if (nFailedRecord != SIZE_MAX)
             PutBackAfter(nFailedRecord);
+        m_pace.Done(m_order.size(), start);
         m_order.clear();
         bool bGoesOn = true;
         for (Report& report : m_reports) {
@@ -316,8 +317,8 @@ private:
     SetDateSink& m_sink;
     RunJournal* const m_pJournal;
     SetDateResult& m_result;
-    const size_t m_nBatch;
-    size_t m_nBatchNow = 1;
+    // The first write is done on its own, then batches as large as the pace allows.
+    BatchPace m_pace;
     std::vector<Report> m_reports;  // the records decided since the last flush, in name order
     std::vector<Order> m_order;     // their writes
     std::vector<Failure> m_failures;  // of this batch's writes, by Report::nFailure

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Journal.h"
@@ -476,6 +478,55 @@ INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases
 // foresaw nothing ends the run as in name order: the files after the refused one that its
 // batch had already written get their old times back; when the user lets the run go on,
 // they get the new one again.
+// Where each write takes milliseconds (a network share), the batches shrink to what is done
+// in about a tenth of a second, so that the run is asked about going on that often: a progress
+// window keeps moving and "Abbrechen" answers. Stopped there, the run has changed exactly the
+// files before the one it was asked about.
+TEST(SetDateJobBatches, SlowWritesKeepAskingAndAStopEndsBetweenTwoFiles)
+{
+    ScopedTimeZone zone("UTC0");
+    static constexpr size_t kStopAt = 300;
+    struct SlowLayer : OsLayerWrapper {
+        SlowLayer() : OsLayerWrapper(SystemOsLayer()) {}
+        OsError SetModificationTime(const DirHandle& dir, std::u16string_view name,
+                                    int64_t nSeconds) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return m_target.SetModificationTime(dir, name, nSeconds);
+        }
+    };
+    struct AskedSink : RecordingSink {
+        bool GoOn(size_t nRecord, const RescureData&) override
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (nRecord > 0)
+                longest = std::max(longest, now - last);
+            last = now;
+            return nRecord < kStopAt;
+        }
+        std::chrono::steady_clock::time_point last;
+        std::chrono::steady_clock::duration longest{};
+    };
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "2012.09.26_08.%02d.%02d.jpg", i / 60, i % 60);
+        names.push_back(name);
+        dir.AddFile(name, kOldTime, kOldAccess);
+    }
+    SlowLayer layer;
+    AskedSink sink;
+    const SetDateResult result = ProcessSetDateJob(layer, dir.PathU16(), 0, JobMode::run, sink);
+    // 300 writes of 2 ms in one batch would leave 0.6 s unasked, before the run returns.
+    const auto longest = std::max(sink.longest, std::chrono::steady_clock::now() - sink.last);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 400);
+    EXPECT_EQ(result.nChanged, kStopAt);
+    EXPECT_EQ(sink.m_done.size(), kStopAt);
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(dir.ModTime(names[i]) != kOldTime, i < kStopAt) << names[i];
+}
+
 TEST(SetDateJobBatches, UnforeseenRefusalKeepsTheFilesAfterItUntouched)
 {
     ScopedTimeZone zone("UTC0");
