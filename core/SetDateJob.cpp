@@ -379,8 +379,9 @@ SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nK
     // other side of a daylight-saving change. Whether the date can be written at all is
     // still decided by the time-stamp conversion, which uses the zone's rule at that date.
     const int64_t nUtcOffsetNow = os.GetUtcOffsetNow();
-    // The run writes in batches of a quarter of the folder, at least 4,096 and at most 16,384
-    // files (BatchedWrites); the worker prepares the next batch while one is written.
+    // The run writes in batches of at most a quarter of the folder (4,096 to 16,384 files),
+    // fewer where the worker is not that far ahead or the writes are slow (BatchedWrites,
+    // BatchPace); the worker prepares the next batch while one is written.
     const size_t nWriteBatch = std::clamp<size_t>(records.GetSize() / 4, 4096, 16384);
     BatchedWrites writes(os, directory.Handle(), records, sink, pJournal, result, nWriteBatch);
     // The worker reads the records the job has not reached; the job changes only those it has.
