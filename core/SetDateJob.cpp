@@ -157,8 +157,10 @@ public:
     // The record is to get the new time (its journal record first). False when the run ended.
     bool Write(size_t nRecord, int64_t nNewTime, uint64_t nFileOrder)
     {
+        const RescureData& record = m_records[nRecord];
         m_reports.push_back({nRecord, State::pending, nNewTime, {}});
-        m_order.push_back({nFileOrder, m_reports.size() - 1});
+        m_order.push_back(
+            {nFileOrder, m_reports.size() - 1, record.m_strName, record.m_nModSeconds, nNewTime});
         if (m_order.size() < m_pace.Limit())
             return true;
         return Flush();
@@ -176,7 +178,7 @@ public:
         size_t nFailedRecord = SIZE_MAX;
         for (const Order& order : m_order) {
             Report& report = m_reports[order.nReport];
-            report.state = WriteOne(report);
+            report.state = WriteFile(order.name, order.nOldSeconds, order.nNewTime, report.nFailure);
             if (report.state == State::failed) {
                 nFailedRecord = report.nRecord;
                 break;
@@ -188,8 +190,11 @@ public:
         m_order.clear();
         bool bGoesOn = true;
         for (Report& report : m_reports) {
-            if (report.state == State::pending)
-                report.state = WriteOne(report);  // after a failure: in name order
+            if (report.state == State::pending) {  // after a failure: in name order
+                const RescureData& record = m_records[report.nRecord];
+                report.state = WriteFile(record.m_strName, record.m_nModSeconds, report.nNewTime,
+                                         report.nFailure);
+            }
             if (!Tell(report)) {
                 bGoesOn = false;
                 break;
@@ -227,34 +232,40 @@ private:
         std::u16string_view strReason;  // error: the reason
         size_t nFailure = 0;            // failed: its entry in m_failures
     };
+    // A write of the batch with what it needs, so that going through the batch in the
+    // order of the disk reads the entries one after the other: looking each record up instead
+    // cost a miss of the processor's cache per file and about a tenth of the batch's own time
+    // (perf).
     struct Order {
         uint64_t nFileOrder;
         size_t nReport;
+        std::u16string_view name;
+        int64_t nOldSeconds;
+        int64_t nNewTime;
     };
 
-    // Journals and writes the report's file; a failure is kept for Tell.
-    State WriteOne(Report& report)
+    // Journals and writes one file's new time; a failure is kept for Tell (nFailure).
+    State WriteFile(std::u16string_view name, int64_t nOldSeconds, int64_t nNewTime,
+                    size_t& nFailure)
     {
-        const RescureData& record = m_records[report.nRecord];
         // A file that already has the time is written all the same and counted, but leaves
         // nothing to take back: a run that finds every file at its time leaves no journal,
         // and the undo offered stays that of the run that changed them.
-        const bool bJournalled = m_pJournal && record.m_nModSeconds != report.nNewTime;
+        const bool bJournalled = m_pJournal && nOldSeconds != nNewTime;
         // A time that cannot be recorded first is not written: undo could not take it back.
-        if (bJournalled &&
-            !m_pJournal->BeforeSetTime(record.m_strName, record.m_nModSeconds, report.nNewTime)) {
-            report.nFailure = m_failures.size();
+        if (bJournalled && !m_pJournal->BeforeSetTime(name, nOldSeconds, nNewTime)) {
+            nFailure = m_failures.size();
             m_failures.push_back({true, {}});
             return State::failed;
         }
-        const OsError error = m_os.SetModificationTime(m_dir, record.m_strName, report.nNewTime);
+        const OsError error = m_os.SetModificationTime(m_dir, name, nNewTime);
         if (!error.Failed())
             return State::changed;
         if (bJournalled)
             m_pJournal->Failed();
         if (IsGone(error))
             return State::gone;
-        report.nFailure = m_failures.size();
+        nFailure = m_failures.size();
         m_failures.push_back({false, error});
         return State::failed;
     }
