@@ -166,10 +166,11 @@ private:
 };
 
 // How many operations a job's batch may hold: as many as the system did in about a tenth of a
-// second in the batch before, at most nMost. A job that asks about going on only between its
-// batches (SetDateSink::GoOn) so answers its progress window and its "Abbrechen" within that
-// time also where each write takes milliseconds (a network share), and writes large batches
-// where they take microseconds.
+// second in the batch before, at most nMost. A job that cannot ask about going on while it
+// does a batch (SetDateSink::GoOn is asked as the job decides on each file, before its batch
+// is written) so answers its progress window and its "Abbrechen" within that time also where
+// each write takes milliseconds (a network share), and writes large batches where they take
+// microseconds.
 class BatchPace {
 public:
     BatchPace(size_t nFirst, size_t nMost) : m_nLimit(std::min(nFirst, nMost)), m_nMost(nMost) {}

@@ -409,6 +409,13 @@ int WriteZeros(int fd, uint64_t nFrom, uint64_t nTo)
     return 0;
 }
 
+// A descriptor of its own for the directory open as fd (the very directory, wherever its path
+// leads now), for the calls of a second thread; -1 when none can be had.
+int OpenSameDirectory(int fd)
+{
+    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Maps the next window of an append file, one that holds at least nNeeded bytes from its end.
 // Returns 0 or the error number.
 //
@@ -508,7 +515,7 @@ public:
         CloseDirectory(handle);
         if (!dir.IsOpen())
             return false;
-        const int fd = openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = OpenSameDirectory(Fd(dir));
         if (fd < 0)
             return false;
         handle.strPath = dir.strPath;
@@ -1247,7 +1254,7 @@ private:
             // The helper reads through a descriptor of its own of the same directory: one that
             // both threads use counts every call on it in memory both of them write
             // (OsLayer::OpenDirectoryAgain).
-            const int nOwn = openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int nOwn = OpenSameDirectory(m_fd);
             const int fd = nOwn >= 0 ? nOwn : m_fd;
             for (;;) {
                 ListedChunk* pChunk = nullptr;
