@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/OsLayer.h"
 
 // Prepares the items 0 .. n-1 of a job's pass into slots, in batches, on a thread of its own:
 // what each item needs before the job acts on it (a date read from a name, a file's status, a
@@ -153,7 +156,9 @@ private:
     const std::function<void(size_t, Slot&, bool)> m_prepare;
     const size_t m_nBatches;
     const size_t m_nCapacity;
-    std::vector<Slot> m_slots;  // batch b in the slots from (b % m_nBatches) * kBatch on
+    // Batch b in the slots from (b % m_nBatches) * kBatch on. A large window's slots come in
+    // huge pages (LargeArrayMemory): one fault instead of one per 4 KB page.
+    std::pmr::vector<Slot> m_slots{&LargeArrayMemory()};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_ready;     // a batch is ready

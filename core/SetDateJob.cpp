@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "codec/Utf16.h"
@@ -142,6 +143,12 @@ public:
           m_result(result),
           m_pace(1, nBatch)
     {
+        // Room for a whole batch from the start: grown by doubling, the two arrays touched
+        // about 200 pages of fresh memory more in a run over 10,000 files, each a page fault of
+        // about 10 µs on a virtual machine (590 against 400 faults per run); from 256 KB on
+        // they come in huge pages (LargeArrayMemory).
+        m_reports.reserve(nBatch);
+        m_order.reserve(nBatch);
     }
 
     // The record is counted as an error with the reason, which must outlive the batch.
@@ -331,8 +338,9 @@ private:
     SetDateResult& m_result;
     // The first write is done on its own, then batches as large as the pace allows.
     BatchPace m_pace;
-    std::vector<Report> m_reports;  // the records decided since the last flush, in name order
-    std::vector<Order> m_order;     // their writes
+    // The records decided since the last flush, in name order, and their writes.
+    std::pmr::vector<Report> m_reports{&LargeArrayMemory()};
+    std::pmr::vector<Order> m_order{&LargeArrayMemory()};
     std::vector<Failure> m_failures;  // of this batch's writes, by Report::nFailure
     // The user let the run go on past a file that would have ended it.
     bool m_bGoOn = false;
