@@ -141,14 +141,9 @@ public:
           m_sink(sink),
           m_pJournal(pJournal),
           m_result(result),
-          m_pace(1, nBatch)
+          m_pace(1, nBatch),
+          m_nMostPending(nBatch)
     {
-        // Room for a whole batch from the start: grown by doubling, the two arrays touched
-        // about 200 pages of fresh memory more in a run over 10,000 files, each a page fault of
-        // about 10 µs on a virtual machine (590 against 400 faults per run); from 256 KB on
-        // they come in huge pages (LargeArrayMemory).
-        m_reports.reserve(nBatch);
-        m_order.reserve(nBatch);
     }
 
     // The record is counted as an error with the reason, which must outlive the batch.
@@ -165,6 +160,14 @@ public:
     bool Write(size_t nRecord, int64_t nNewTime, uint64_t nFileOrder)
     {
         const RescureData& record = m_records[nRecord];
+        if (m_order.capacity() == 0) {
+            // Room for a whole batch with the first write: grown by doubling, the two arrays
+            // touched about 200 pages of fresh memory more in a run over 10,000 files, each a
+            // page fault of about 10 µs on a virtual machine (590 against 400 faults per run);
+            // from 256 KB on they come in huge pages (LargeArrayMemory).
+            m_reports.reserve(m_nMostPending);
+            m_order.reserve(m_nMostPending);
+        }
         m_reports.push_back({nRecord, State::pending, nNewTime, {}});
         m_order.push_back(
             {nFileOrder, m_reports.size() - 1, record.m_strName, record.m_nModSeconds, nNewTime});
@@ -338,6 +341,7 @@ private:
     SetDateResult& m_result;
     // The first write is done on its own, then batches as large as the pace allows.
     BatchPace m_pace;
+    const size_t m_nMostPending;  // the largest batch
     // The records decided since the last flush, in name order, and their writes.
     std::pmr::vector<Report> m_reports{&LargeArrayMemory()};
     std::pmr::vector<Order> m_order{&LargeArrayMemory()};
