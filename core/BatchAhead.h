@@ -181,6 +181,7 @@ public:
     BatchPace(size_t nFirst, size_t nMost) : m_nLimit(std::min(nFirst, nMost)), m_nMost(nMost) {}
 
     size_t Limit() const { return m_nLimit; }
+    size_t Most() const { return m_nMost; }
 
     // A batch of nDone operations took from start until now.
     void Done(size_t nDone, std::chrono::steady_clock::time_point start)
@@ -198,4 +199,3 @@ private:
     size_t m_nLimit;
     const size_t m_nMost;
 };
-

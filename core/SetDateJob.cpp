@@ -141,8 +141,7 @@ public:
           m_sink(sink),
           m_pJournal(pJournal),
           m_result(result),
-          m_pace(1, nBatch),
-          m_nMostPending(nBatch)
+          m_pace(1, nBatch)
     {
     }
 
@@ -165,8 +164,8 @@ public:
             // touched about 200 pages of fresh memory more in a run over 10,000 files, each a
             // page fault of about 10 µs on a virtual machine (590 against 400 faults per run);
             // from 256 KB on they come in huge pages (LargeArrayMemory).
-            m_reports.reserve(m_nMostPending);
-            m_order.reserve(m_nMostPending);
+            m_reports.reserve(m_pace.Most());
+            m_order.reserve(m_pace.Most());
         }
         m_reports.push_back({nRecord, State::pending, nNewTime, {}});
         m_order.push_back(
@@ -341,7 +340,6 @@ private:
     SetDateResult& m_result;
     // The first write is done on its own, then batches as large as the pace allows.
     BatchPace m_pace;
-    const size_t m_nMostPending;  // the largest batch
     // The records decided since the last flush, in name order, and their writes.
     std::pmr::vector<Report> m_reports{&LargeArrayMemory()};
     std::pmr::vector<Order> m_order{&LargeArrayMemory()};
