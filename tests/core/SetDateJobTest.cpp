@@ -473,11 +473,6 @@ const StopCase kStopCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Failures, SetDateStopTest, testing::ValuesIn(kStopCases));
 
-// The run writes its batches in the order the file system keeps the files, here the reverse
-// of their names'. A write refused where the status
-// foresaw nothing ends the run as in name order: the files after the refused one that its
-// batch had already written get their old times back; when the user lets the run go on,
-// they get the new one again.
 // Where each write takes milliseconds (a network share), the batches shrink to what is done
 // in about a tenth of a second, so that the run is asked about going on that often: a progress
 // window keeps moving and "Abbrechen" answers. Stopped there, the run has changed exactly the
@@ -527,11 +522,17 @@ TEST(SetDateJobBatches, SlowWritesKeepAskingAndAStopEndsBetweenTwoFiles)
         EXPECT_EQ(dir.ModTime(names[i]) != kOldTime, i < kStopAt) << names[i];
 }
 
+// The run writes its batches in the order the file system keeps the files, here the reverse
+// of their names'. A write refused where the status foresaw nothing ends the run as in name
+// order: the files after the refused one that its batch had already written get their old
+// times back; when the user lets the run go on, they get the new one again.
 TEST(SetDateJobBatches, UnforeseenRefusalKeepsTheFilesAfterItUntouched)
 {
     ScopedTimeZone zone("UTC0");
     struct Layer : OsLayerWrapper {
         Layer() : OsLayerWrapper(SystemOsLayer()) {}
+        // Names only, as the real layer lists them: the job then reads each status itself,
+        // and with it the order the file system keeps the files in.
         OsError ListNames(DirHandle& dir, const std::function<void(DirEntry&)>& sink) override
         {
             return m_target.ListNames(dir, sink);
