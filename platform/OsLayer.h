@@ -147,8 +147,8 @@ public:
     // delivers them, calling sink once per entry. The entry is the sink's to move from. An
     // entry whose status cannot be read is delivered with bTimeValid false. When reading the
     // listing fails part way, the entries delivered so far stay delivered and the error is
-    // returned. The POSIX layer reads the statuses of a big folder on two threads, a chunk of
-    // entries at a time, and calls sink on the caller's thread.
+    // returned. The POSIX layer reads the statuses of a big folder on up to four threads, a
+    // chunk of entries at a time, and calls sink on the caller's thread.
     virtual OsError ListDirectory(DirHandle& dir, const std::function<void(DirEntry&)>& sink) = 0;
     // The same listing for a job that reads each file's status itself shortly before acting
     // on it (ReadStatus): an entry whose type the listing tells as a plain file (or anything but

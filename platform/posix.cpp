@@ -1,6 +1,7 @@
 // The OS layer on Linux and other POSIX systems: byte-name system calls behind UTF-16 paths.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -1052,7 +1053,7 @@ private:
         ListedChunk chunks[2];
         ListedChunk* pFilling = &chunks[0];
         ListedChunk* pDescribing = nullptr;  // handed to the describer, not yet delivered
-        ChunkDescriber describer(fd);
+        ChunkDescriber describer(fd, bNamesOnly);
         auto deliverDescribing = [&]() {
             if (!pDescribing)
                 return;
@@ -1116,7 +1117,7 @@ private:
         std::vector<Listed> entries;
         size_t nUsed = 0;  // entries before it are this chunk's; the rest are kept for reuse
         std::atomic<size_t> nNext{0};  // the first entry no thread has taken
-        int nHelping = 0;              // blocks the helper is describing (under its mutex)
+        int nHelping = 0;              // helpers describing blocks of it (under their mutex)
 
         void Add(const char* pName, unsigned char type, bool bStatus)
         {
@@ -1171,50 +1172,53 @@ private:
         entry.strName = DecodeUtf8(pName);
     }
 
-    // Describes chunks of a listing on the calling thread and a helper thread, started for
-    // the first chunk big enough and kept for the rest of the listing. The helper works on the
-    // chunks handed to it, oldest first, while the caller reads the next chunk and delivers
-    // the one before; then the caller takes what is left of a chunk itself. A folder's stats
-    // spread over two threads: 100,000 files took 0.6 of the time of one thread in a plain
-    // C loop (148 against 240 ms), and the names are decoded on both.
+    // Describes chunks of a listing on the calling thread and up to three helper threads,
+    // started for the first chunk big enough and kept for the rest of the listing. The
+    // helpers work on the chunks handed to them, oldest first, while the caller reads the
+    // next chunk and delivers the one before; then the caller takes what is left of a chunk
+    // itself. The stats of a folder's files spread well over threads (plain C loop, 100,000
+    // files after a readdir of 25 ms: 104-119 ms on one thread, 55-71 on two, 35-47 on four),
+    // and the names are decoded on all of them. With three helpers the listing keeps up with
+    // readdir; more gain little, and a machine with fewer processors gets fewer helpers.
     class ChunkDescriber {
     public:
-        explicit ChunkDescriber(int fd) : m_fd(fd) {}
+        // A listing of names only has few statuses to read, and one helper for the names.
+        ChunkDescriber(int fd, bool bNamesOnly) : m_fd(fd), m_nMaxHelpers(bNamesOnly ? 1 : 3) {}
         ~ChunkDescriber()
         {
-            if (!m_helper.joinable())
+            if (m_helpers.empty())
                 return;
             {
                 const std::lock_guard lock(m_mutex);
                 m_bQuit = true;
             }
-            m_work.notify_one();
-            m_helper.join();
+            m_work.notify_all();
+            for (std::thread& helper : m_helpers) helper.join();
         }
         ChunkDescriber(const ChunkDescriber&) = delete;
         ChunkDescriber& operator=(const ChunkDescriber&) = delete;
 
-        // Lets the helper begin on the chunk.
+        // Lets the helpers begin on the chunk.
         void Start(ListedChunk& chunk)
         {
             chunk.nNext.store(0, std::memory_order_relaxed);
-            if (chunk.nUsed < kMinShared || !HelperStarted())
+            if (chunk.nUsed < kMinShared || !HelpersStarted())
                 return;
             {
                 const std::lock_guard lock(m_mutex);
                 m_queue[m_nQueued++] = &chunk;
             }
-            m_work.notify_one();
+            m_work.notify_all();
         }
 
-        // Describes what no thread has taken of the chunk, and waits for the helper's part.
+        // Describes what no thread has taken of the chunk, and waits for the helpers' part.
         void Finish(ListedChunk& chunk)
         {
             Share(chunk, m_fd);
-            if (!m_helper.joinable())
+            if (m_helpers.empty())
                 return;
             std::unique_lock lock(m_mutex);
-            Unqueue(chunk);  // the helper takes no more of it
+            Unqueue(chunk);  // no helper takes more of it
             m_done.wait(lock, [&]() { return chunk.nHelping == 0; });
         }
 
@@ -1222,19 +1226,31 @@ private:
         static constexpr size_t kMinShared = 64;
         static constexpr size_t kBlock = 16;  // entries taken at a time
 
-        bool HelperStarted()
+        bool HelpersStarted()
         {
-            if (m_helper.joinable())
+            if (!m_helpers.empty())
                 return true;
-            if (m_bNoHelper || std::thread::hardware_concurrency() < 2)
+            if (m_bNoHelper)
                 return false;
+            m_bNoHelper = true;  // decided once per listing
+            // The processors this process may run on, not all the machine has: more helpers
+            // than those would only take turns with the caller.
+            const size_t nHelpers = std::min(m_nMaxHelpers, ProcessorsToRunOn() - 1);
             try {
-                m_helper = std::thread(&ChunkDescriber::Help, this);
+                for (size_t i = 0; i < nHelpers; ++i)
+                    m_helpers.emplace_back(&ChunkDescriber::Help, this);
             } catch (const std::system_error&) {
-                m_bNoHelper = true;  // no thread to be had: one does it all
-                return false;
+                // The helpers started so far share the work; without any the caller does it all.
             }
-            return true;
+            return !m_helpers.empty();
+        }
+
+        static size_t ProcessorsToRunOn()
+        {
+            cpu_set_t set;
+            if (sched_getaffinity(0, sizeof set, &set) == 0)
+                return std::max(1, CPU_COUNT(&set));
+            return std::max(1u, std::thread::hardware_concurrency());
         }
 
         // Takes blocks of the chunk until none is left, reading statuses through fd.
@@ -1249,7 +1265,7 @@ private:
             }
         }
 
-        // Under the mutex: takes the chunk out of the helper's queue, if it is there.
+        // Under the mutex: takes the chunk out of the helpers' queue, if it is there.
         void Unqueue(ListedChunk& chunk)
         {
             for (size_t i = 0; i < m_nQueued; ++i) {
@@ -1263,8 +1279,8 @@ private:
 
         void Help()
         {
-            // The helper reads through a descriptor of its own of the same directory: one that
-            // both threads use counts every call on it in memory both of them write
+            // Each helper reads through a descriptor of its own of the same directory: one that
+            // several threads use counts every call on it in memory all of them write
             // (OsLayer::OpenDirectoryAgain).
             const int nOwn = OpenSameDirectory(m_fd);
             const int fd = nOwn >= 0 ? nOwn : m_fd;
@@ -1291,12 +1307,13 @@ private:
         }
 
         const int m_fd;
-        std::thread m_helper;
-        bool m_bNoHelper = false;
+        const size_t m_nMaxHelpers;
+        std::vector<std::thread> m_helpers;
+        bool m_bNoHelper = false;  // no more helpers are to be started
         std::mutex m_mutex;
         std::condition_variable m_work;  // a chunk to help with, or the end
-        std::condition_variable m_done;  // the helper is done with a chunk
-        // Guarded by m_mutex: the chunks the helper may take blocks of, oldest first.
+        std::condition_variable m_done;  // a helper is done with a chunk
+        // Guarded by m_mutex: the chunks the helpers may take blocks of, oldest first.
         ListedChunk* m_queue[2] = {nullptr, nullptr};
         size_t m_nQueued = 0;
         bool m_bQuit = false;

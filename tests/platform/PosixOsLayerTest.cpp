@@ -225,7 +225,7 @@ TEST_F(PosixOsLayerTest, ListDirectoryReportsEntries)
     EXPECT_EQ(nDelivered, 0);
 }
 
-// A folder big enough that its statuses are read a chunk at a time on two threads: every
+// A folder big enough that its statuses are read a chunk at a time on several threads: every
 // entry comes once, with the status of its own kind, whatever chunk or thread read it.
 TEST_F(PosixOsLayerTest, ListDirectoryOfManyEntriesGivesEachItsStatus)
 {
