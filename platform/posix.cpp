@@ -1202,7 +1202,7 @@ private:
         void Start(ListedChunk& chunk)
         {
             chunk.nNext.store(0, std::memory_order_relaxed);
-            if (chunk.nUsed < kMinShared || !HelpersStarted())
+            if (chunk.nUsed < kMinShared || !HelpersStarted(chunk.nUsed))
                 return;
             {
                 const std::lock_guard lock(m_mutex);
@@ -1226,16 +1226,19 @@ private:
         static constexpr size_t kMinShared = 64;
         static constexpr size_t kBlock = 16;  // entries taken at a time
 
-        bool HelpersStarted()
+        // Starts the helpers with the first chunk big enough: one per 256 of its entries, so
+        // that a small folder (one chunk) starts no thread it would hardly use, and no more
+        // than the processors this process may run on (not all the machine has) leave beside
+        // the caller.
+        bool HelpersStarted(size_t nEntries)
         {
             if (!m_helpers.empty())
                 return true;
             if (m_bNoHelper)
                 return false;
             m_bNoHelper = true;  // decided once per listing
-            // The processors this process may run on, not all the machine has: more helpers
-            // than those would only take turns with the caller.
-            const size_t nHelpers = std::min(m_nMaxHelpers, ProcessorsToRunOn() - 1);
+            const size_t nHelpers = std::min(
+                {m_nMaxHelpers, ProcessorsToRunOn() - 1, std::max<size_t>(1, nEntries / 256)});
             try {
                 for (size_t i = 0; i < nHelpers; ++i)
                     m_helpers.emplace_back(&ChunkDescriber::Help, this);
