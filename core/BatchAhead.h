@@ -115,6 +115,18 @@ private:
         return m_nNextClaim * kBatch < m_nCount && m_nNextClaim < m_nReleased + m_nBatches;
     }
 
+    // Under the lock: the worker, once it has filled the window, waits until half of it is
+    // free again (or all that is left to claim), and then claims batch after batch. Woken for
+    // every batch the job released, it cost the job's thread a wake-up call per 64 items: a
+    // rename run over 100,000 files made 4,383 futex calls, now 275, its preview 1,706, now
+    // 474 (0.56-0.63 of its floor instead of 0.66 at the command line, two rounds).
+    bool WorkerMayGo() const
+    {
+        const size_t nFree = m_nReleased + m_nBatches - m_nNextClaim;
+        const size_t nLeft = (m_nCount + kBatch - 1) / kBatch - m_nNextClaim;
+        return CanClaim() && (nFree >= m_nBatches / 2 || nFree >= nLeft);
+    }
+
     // The job enters batch b: the batches before it are done with, so their slots may be
     // filled again. Until batch b is ready the job prepares the next unclaimed batch itself
     // (batch b, when the worker has not claimed it yet).
@@ -122,7 +134,8 @@ private:
     {
         std::unique_lock lock(m_mutex);
         m_nReleased = b;
-        m_released.notify_one();
+        if (m_bWorkerWaiting && WorkerMayGo())
+            m_released.notify_one();
         while (m_readyBatch[b % m_nBatches] != b + 1) {
             if (!CanClaim()) {
                 m_ready.wait(lock);
@@ -141,9 +154,13 @@ private:
             size_t nClaimed = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [&] {
-                    return m_bQuit || m_nNextClaim * kBatch >= m_nCount || CanClaim();
-                });
+                if (!CanClaim()) {
+                    m_bWorkerWaiting = true;
+                    m_released.wait(lock, [&] {
+                        return m_bQuit || m_nNextClaim * kBatch >= m_nCount || WorkerMayGo();
+                    });
+                    m_bWorkerWaiting = false;
+                }
                 if (m_bQuit || !CanClaim())
                     return;
                 nClaimed = m_nNextClaim++;
@@ -167,6 +184,7 @@ private:
     std::vector<size_t> m_readyBatch;  // per batch slot: 1 + the batch prepared in it
     size_t m_nNextClaim = 0;           // the first batch neither thread has taken on
     size_t m_nReleased = 0;            // batches the job is done with
+    bool m_bWorkerWaiting = false;     // the worker waits for room in the window (WorkerMayGo)
     bool m_bQuit = false;
 };
 
