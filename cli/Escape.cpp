@@ -54,6 +54,19 @@ void AppendEscaped(std::string& out, std::string_view bytes)
 
 void AppendEscaped(std::string& out, std::u16string_view text, bool bNamesAreBytes)
 {
+    // Plain printable ASCII, the start of nearly every name, goes into the line as it is; the
+    // rest is converted and escaped below. Converting whole names first cost a string of
+    // their own per column of every row.
+    size_t nPlain = 0;
+    while (nPlain < text.size() && text[nPlain] >= 0x20 && text[nPlain] < 0x7F &&
+           text[nPlain] != u'\\')
+        ++nPlain;
+    const size_t nAt = out.size();
+    out.resize(nAt + nPlain);
+    for (size_t i = 0; i < nPlain; ++i) out[nAt + i] = static_cast<char>(text[i]);
+    text.remove_prefix(nPlain);
+    if (text.empty())
+        return;
     if (bNamesAreBytes) {
         AppendEscaped(out, EncodeUtf8(text));
         return;
