@@ -1234,9 +1234,9 @@ private:
         {
             if (!m_helpers.empty())
                 return true;
-            if (m_bNoHelper)
+            if (m_bHelpersDecided)
                 return false;
-            m_bNoHelper = true;  // decided once per listing
+            m_bHelpersDecided = true;
             const size_t nHelpers = std::min(
                 {m_nMaxHelpers, ProcessorsToRunOn() - 1, std::max<size_t>(1, nEntries / 256)});
             try {
@@ -1312,7 +1312,7 @@ private:
         const int m_fd;
         const size_t m_nMaxHelpers;
         std::vector<std::thread> m_helpers;
-        bool m_bNoHelper = false;  // no more helpers are to be started
+        bool m_bHelpersDecided = false;  // once per listing: none are started after the first try
         std::mutex m_mutex;
         std::condition_variable m_work;  // a chunk to help with, or the end
         std::condition_variable m_done;  // a helper is done with a chunk
