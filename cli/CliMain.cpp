@@ -193,6 +193,16 @@ std::unique_ptr<RunJournal> MakeJournal(OsLayer& os, const CliOptions& options, 
     return journal;
 }
 
+// The listing of the one job this process runs, left for the system to take back with the rest
+// of the process's memory when it ends. Freed by the job, a name at a time and in name order
+// (the names lie in the order of the listing), the records of 100,000 files took about a
+// tenth of a rename preview's time.
+RescureDataArray& ListingKeptToTheEnd()
+{
+    static RescureDataArray* const pListing = new RescureDataArray;
+    return *pListing;
+}
+
 int RunRename(OsLayer& os, const CliOptions& options)
 {
     const bool bPreview = options.bDryRun;
@@ -201,7 +211,8 @@ int RunRename(OsLayer& os, const CliOptions& options)
     const std::unique_ptr<RunJournal> journal = MakeJournal(os, options, JournalJob::rename);
     const RenameJobResult result =
         ProcessRenameJob(os, options.strDir, options.nameOptions,
-                         bPreview ? JobMode::preview : JobMode::run, output, journal.get());
+                         bPreview ? JobMode::preview : JobMode::run, output, journal.get(),
+                         &ListingKeptToTheEnd());
     if (journal)
         journal->Finish();
     int nListingStatus = kExitDone;
@@ -220,7 +231,8 @@ int RunSetDate(OsLayer& os, const CliOptions& options)
     const std::unique_ptr<RunJournal> journal = MakeJournal(os, options, JournalJob::setDate);
     const SetDateResult result =
         ProcessSetDateJob(os, options.strDir, options.nameOptions.nKorrekturzeit,
-                          bPreview ? JobMode::preview : JobMode::run, output, journal.get());
+                          bPreview ? JobMode::preview : JobMode::run, output, journal.get(),
+                          &ListingKeptToTheEnd());
     if (journal)
         journal->Finish();
     int nListingStatus = kExitDone;

@@ -401,10 +401,13 @@ constexpr int kMaxCollisions = 1000;
 }  // namespace
 
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
-                                 JobMode mode, RenameJobSink& sink, RunJournal* pJournal)
+                                 JobMode mode, RenameJobSink& sink, RunJournal* pJournal,
+                                 RescureDataArray* pListing)
 {
     RenameJobResult result;
-    RescureDataArray records;
+    RescureDataArray ownRecords;
+    RescureDataArray& records = pListing ? *pListing : ownRecords;
+    records = RescureDataArray();
     std::vector<std::u16string> otherNames;
     // One open directory for the whole pass: the listing, every lookup and every rename.
     std::optional<ScopedDirectory> directory;

@@ -104,9 +104,12 @@ struct RenameJobResult {
 //
 // With a journal, the run records each rename in it before the rename (and its failure after);
 // a file whose record cannot be written is not renamed and fails with the journal's error.
+//
+// pListing, when given, receives the records of the listing and keeps them once the job has
+// ended; what it held before is dropped. Without it the job frees them itself.
 RenameJobResult ProcessRenameJob(OsLayer& os, std::u16string_view dir, const NameOptions& options,
-                                 JobMode mode, RenameJobSink& sink,
-                                 RunJournal* pJournal = nullptr);
+                                 JobMode mode, RenameJobSink& sink, RunJournal* pJournal = nullptr,
+                                 RescureDataArray* pListing = nullptr);
 
 // The result message of a run: how many files were renamed, then, where there are any, how
 // many already had their name and how many were not renamed (also those whose failure

@@ -372,10 +372,13 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 }
 
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
-                                JobMode mode, SetDateSink& sink, RunJournal* pJournal)
+                                JobMode mode, SetDateSink& sink, RunJournal* pJournal,
+                                RescureDataArray* pListing)
 {
     SetDateResult result;
-    RescureDataArray records;
+    RescureDataArray ownRecords;
+    RescureDataArray& records = pListing ? *pListing : ownRecords;
+    records = RescureDataArray();
     // One open directory for the whole pass: the listing and every write.
     ScopedDirectory directory(os, dir);
     result.scan.error = directory.OpenError();

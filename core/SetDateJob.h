@@ -140,6 +140,10 @@ bool DateFromName(std::u16string_view name, int32_t nKorrekturzeit, CDateValue& 
 // in it before the write (and its failure after); when a record cannot be written the run
 // ends at that file with the journal's error, the file untouched.
 //
+// pListing, when given, receives the records of the listing and keeps them once the job has
+// ended; what it held before is dropped. Without it the job frees them itself.
+//
 // The caller checks for an empty directory text and asks for confirmation first.
 SetDateResult ProcessSetDateJob(OsLayer& os, std::u16string_view dir, int32_t nKorrekturzeit,
-                                JobMode mode, SetDateSink& sink, RunJournal* pJournal = nullptr);
+                                JobMode mode, SetDateSink& sink, RunJournal* pJournal = nullptr,
+                                RescureDataArray* pListing = nullptr);

@@ -148,6 +148,36 @@ TEST_F(RenameJobTest, CountersFollowTheNames)
     EXPECT_EQ(Run(JobMode::run, m_plain).rows, expected);
 }
 
+// A listing handed to the job (the command line keeps its own to the end of the process)
+// holds the job's records afterwards, whatever it held before, and the job does with them
+// what it does with a listing of its own.
+TEST_F(RenameJobTest, ListingGivenToTheJobHoldsItsRecordsAfterwards)
+{
+    TempDir other;
+    other.AddFile("stale.jpg", kMay);
+    m_dir.AddFile("b.jpg", kMay + 1);
+    m_dir.AddFile("a.jpg", kMay);
+    const std::string t(kMayName);
+    RescureDataArray listing;
+    RecordingSink stale;
+    ProcessRenameJob(SystemOsLayer(), other.PathU16(), m_plain, JobMode::preview, stale, nullptr,
+                     &listing);
+    ASSERT_EQ(listing.GetSize(), 1u);
+    for (const JobMode mode : {JobMode::preview, JobMode::run}) {
+        RecordingSink sink;
+        ProcessRenameJob(SystemOsLayer(), m_dir.PathU16(), m_plain, mode, sink, nullptr,
+                         &listing);
+        EXPECT_EQ(sink.rows, (std::vector<std::string>{"a.jpg -> " + t + ".jpg",
+                                                       "b.jpg -> 2012.05.01_14.03.10.jpg"}));
+        ASSERT_EQ(listing.GetSize(), 2u);
+        EXPECT_EQ(Narrow(listing[0].m_strName), "a.jpg");
+        EXPECT_EQ(Narrow(listing[1].m_strName), "b.jpg");
+        EXPECT_EQ(listing[1].m_nModSeconds, kMay + 1);  // the run's own status read included
+    }
+    EXPECT_EQ(ListNames(m_dir.Path()),
+              (std::vector<std::string>{t + ".jpg", "2012.05.01_14.03.10.jpg"}));
+}
+
 // A file's own name is free for it: a file that already carries the name the rule gives it
 // keeps it and counts as unchanged, so a second run over the folder renames nothing. (With
 // the old name appended a second run appends it again, by the rule's own making.)

@@ -287,6 +287,31 @@ TEST(SetDateJobTest, PreviewSaysWhatTheRunDoes)
     EXPECT_EQ(dir.ModTime("2013.01.01_00.00.00.png"), WithOffsetNow(2013, 1, 1, 0, 0, 0));
 }
 
+// A listing handed to the job holds the job's records afterwards, whatever it held before, and
+// the run does with them what it does with a listing of its own.
+TEST(SetDateJobTest, ListingGivenToTheJobHoldsItsRecordsAfterwards)
+{
+    ScopedTimeZone zone("UTC0");
+    TempDir other;
+    other.AddFile("stale.jpg", kOldTime);
+    TempDir dir;
+    for (const char* name : {"2013.01.01_00.00.00.png", "2012.09.26_08.48.31.jpg"})
+        dir.AddFile(name, kOldTime);
+    RescureDataArray listing;
+    RecordingSink stale;
+    ProcessSetDateJob(SystemOsLayer(), other.PathU16(), 0, JobMode::preview, stale, nullptr,
+                      &listing);
+    ASSERT_EQ(listing.GetSize(), 1u);
+    RecordingSink run;
+    const SetDateResult result =
+        ProcessSetDateJob(SystemOsLayer(), dir.PathU16(), 0, JobMode::run, run, nullptr, &listing);
+    EXPECT_EQ(result.nChanged, 2u);
+    ASSERT_EQ(listing.GetSize(), 2u);
+    EXPECT_EQ(EncodeUtf8(listing[0].m_strName), "2012.09.26_08.48.31.jpg");
+    EXPECT_EQ(EncodeUtf8(listing[1].m_strName), "2013.01.01_00.00.00.png");
+    EXPECT_EQ(dir.ModTime("2013.01.01_00.00.00.png"), WithOffsetNow(2013, 1, 1, 0, 0, 0));
+}
+
 TEST(SetDateJobTest, ShiftedOutOfRangeIsCountedAndUntouched)
 {
     ScopedTimeZone zone("UTC0");
