@@ -122,7 +122,11 @@ public:
     DirectoryNames(OsLayer& os, const DirHandle& dir, size_t nExpected)
         : m_os(os), m_dir(dir), m_texts(TextBlockSize(nExpected), &LargeArrayMemory())
     {
-        m_nReserved = 2 * nExpected;  // the old names and the new ones
+        // Every name listed and, since a renamed file's old name leaves the table (Free), a
+        // little more: a name stays behind only where it carries a counter chain. Room for
+        // the old names and the new ones, twice the names, made the table of a folder of
+        // 1,000,000 files take 94 instead of 47 MB (its capacity goes in powers of two).
+        m_nReserved = nExpected + nExpected / 8 + 64;
         m_names.reserve(m_nReserved);
     }
 
@@ -222,10 +226,17 @@ public:
             ++chain.nNext;
     }
 
-    // A file has been renamed away from the name, which AddExisting has added.
+    // A file has been renamed away from the name, which AddExisting has added. The name
+    // leaves the table unless it carries a counter chain: a name the table does not hold is
+    // as free as one it marks free.
     void Free(std::u16string_view name)
     {
-        SetKnownTaken(name, false);
+        if (const auto it = m_names.find(name); it != m_names.end()) {
+            if (it->second.GetChain(false) == 0 && it->second.GetChain(true) == 0)
+                m_names.erase(it);
+            else
+                it->second.bTaken = 0;
+        }
         // If the name is a counter variant of some target, that target's search must see the
         // gap. With the counter right before the kept extension, "S.k.E" is variant k of
         // target "S.E" (extension ".E") and "T.k" variant k of "T" (no extension); a name may
@@ -302,7 +313,7 @@ private:
         return it != m_names.end() && it->second.bTaken;
     }
 
-    // For a name the table holds: the file's own name, or one it has been renamed away from.
+    // For a name the table holds: the file's own name.
     void SetKnownTaken(std::u16string_view name, bool bTaken)
     {
         if (const auto it = m_names.find(name); it != m_names.end())

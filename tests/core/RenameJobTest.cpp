@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -281,8 +282,13 @@ std::vector<std::string> ReferenceRows(const std::u16string& dir, const NameOpti
     std::vector<std::string> rows;
     for (const RescureData& r : records) {
         model.paths.erase(r.FullPath());  // its own name is free for the file
+        std::u16string target = BuildNewName(r, options);
+        // A file the rule named when it had no extension keeps the rule's name as it is.
+        const std::u16string_view ext = OldExtension(r.m_strName);
+        if (!ext.empty() && target == r.m_strName + std::u16string(ext))
+            target = r.m_strName;
         const std::optional<std::u16string> path =
-            FindFreePath(model, r.m_strPath + BuildNewName(r, options), OldExtension(r.m_strName));
+            FindFreePath(model, r.m_strPath + target, OldExtension(r.m_strName));
         model.paths.insert(*path);
         rows.push_back(Narrow(r.m_strName) + " -> " +
                        Narrow(SplitPath(*path, kPosixPaths).strName +
@@ -314,6 +320,54 @@ TEST_F(RenameJobTest, MixedDirectoryMatchesTestingEveryCounterOnDisk)
     EXPECT_EQ(result.nRenamed + result.nUnchanged, 16u);
     EXPECT_EQ(result.nUnchanged, 3u);
     EXPECT_EQ(ListNames(m_dir.Path()).size(), 17u);
+}
+
+// Folders drawn at random from names that meet in every way the table knows: targets of a
+// few seconds with and without extension, their counter variants (some of them carried by
+// files of another second, which move away and leave gaps), and plain names. The preview
+// must give the rows of testing every candidate one by one, and the run must do just that.
+TEST_F(RenameJobTest, RandomFoldersMatchTestingEveryCounterOnDisk)
+{
+    const NameOptions dotted{2, false, u"", 0};  // "2012.05.01.14.03.09": counters without ext
+    std::vector<std::string> pool = {"a.jpg", "b.jpg", "c", "d", "1.jpg", "10"};
+    for (int64_t second = -1; second <= 1; ++second) {
+        const std::string ss = second < 1 ? "0" + std::to_string(9 + second) : "10";
+        const std::string plain = "2012.05.01_14.03." + ss;
+        const std::string dots = "2012.05.01.14.03." + ss;
+        for (const std::string& base : {plain + ".jpg", dots})
+            pool.push_back(base);
+        for (int k = 1; k <= 3; ++k) {
+            pool.push_back(plain + "." + std::to_string(k) + ".jpg");
+            pool.push_back(dots + "." + std::to_string(k));
+        }
+    }
+    std::mt19937 random(20270105);
+    for (int round = 0; round < 500; ++round) {
+        const NameOptions& options = round % 2 ? dotted : m_plain;
+        for (const std::string& name : ListNames(m_dir.Path()))
+            unlink((m_dir.Path() + "/" + name).c_str());
+        std::vector<std::string> names = pool;
+        std::shuffle(names.begin(), names.end(), random);
+        names.resize(3 + random() % 10);
+        std::string listed;
+        for (const std::string& name : names) {
+            m_dir.AddFile(name, kMay - 1 + static_cast<int64_t>(random() % 3));
+            listed += " " + name;
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ":" + listed);
+        const std::vector<std::string> reference = ReferenceRows(m_dir.PathU16(), options);
+        const RecordingSink preview = Run(JobMode::preview, options);
+        EXPECT_EQ(preview.rows, reference);
+        const RecordingSink run = Run(JobMode::run, options);
+        EXPECT_EQ(run.rows, reference);
+        EXPECT_TRUE(run.failures.empty());
+        std::vector<std::string> expected;
+        for (const std::string& row : reference) expected.push_back(row.substr(row.find(" -> ") + 4));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListNames(m_dir.Path()), expected);
+        if (HasFailure())
+            break;
+    }
 }
 
 // Looks up every name on disk, as on a folder that folds case: the job detects folding by a
