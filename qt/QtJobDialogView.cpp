@@ -1,6 +1,7 @@
 // The Qt job dialogs' controls for the dialog logic.
 #include "qt/QtJobDialogView.h"
 
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
@@ -132,6 +133,11 @@ void QtJobDialogView::WatchDirectory(std::u16string_view dir)
 void QtJobDialogView::WatchFileChanges(const QString& strDir)
 {
 #ifdef Q_OS_LINUX
+    // A new modification time: touch sets both times, which the system reports as a change
+    // of attributes, a time set alone (touch -m, this program's set-date run, which leaves
+    // the access time) as a modification. A file written anew in place is closed after
+    // writing.
+    constexpr uint32_t kFileChanges = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE;
     if (m_nAttribFd < 0) {
         m_nAttribFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_nAttribFd < 0)
@@ -139,23 +145,36 @@ void QtJobDialogView::WatchFileChanges(const QString& strDir)
         m_pAttribNotifier =
             new QSocketNotifier(m_nAttribFd, QSocketNotifier::Read, m_pReceiver.get());
         QObject::connect(m_pAttribNotifier, &QSocketNotifier::activated, m_pFolderTimer, [this]() {
-            // What changed does not matter: the folder is listed afresh once things settle.
+            // Which file changed does not matter: the folder is listed afresh once things
+            // settle. The end of a watch (IN_IGNORED) is no change: when every listing ended
+            // the folder's watch and set it again, and that end counted as a change, each
+            // listing started the next, three a second for as long as the dialog stayed open,
+            // each clearing the list's selection and scrolling it back to the top.
             alignas(inotify_event) char buffer[16384];
-            bool bAny = false;
-            while (read(m_nAttribFd, buffer, sizeof buffer) > 0) bAny = true;
-            if (bAny)
+            bool bChanged = false;
+            ssize_t nRead;
+            while ((nRead = read(m_nAttribFd, buffer, sizeof buffer)) > 0) {
+                for (ssize_t nAt = 0; nAt + static_cast<ssize_t>(sizeof(inotify_event)) <= nRead;) {
+                    inotify_event event;
+                    std::memcpy(&event, buffer + nAt, sizeof event);
+                    if (event.mask & (kFileChanges | IN_Q_OVERFLOW))
+                        bChanged = true;
+                    nAt += static_cast<ssize_t>(sizeof event + event.len);
+                }
+            }
+            if (bChanged)
                 m_pFolderTimer->start();
         });
     }
-    if (m_nAttribWatch >= 0)
-        inotify_rm_watch(m_nAttribFd, m_nAttribWatch);
-    m_nAttribWatch = -1;
-    if (strDir.isEmpty())
-        return;
-    // A new modification time (touch, a program that re-dates) changes the file's
-    // attributes; a file written anew in place is closed after writing.
-    m_nAttribWatch = inotify_add_watch(m_nAttribFd, QFile::encodeName(strDir).constData(),
-                                       IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR);
+    // The folder of the last listing keeps its watch (asked again, the system answers with
+    // the same one); only the watch of another folder is ended.
+    const int nOldWatch = m_nAttribWatch;
+    m_nAttribWatch = strDir.isEmpty()
+                         ? -1
+                         : inotify_add_watch(m_nAttribFd, QFile::encodeName(strDir).constData(),
+                                             kFileChanges | IN_ONLYDIR);
+    if (nOldWatch >= 0 && nOldWatch != m_nAttribWatch)
+        inotify_rm_watch(m_nAttribFd, nOldWatch);
 #else
     (void)strDir;
 #endif

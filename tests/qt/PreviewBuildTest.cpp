@@ -53,6 +53,7 @@ private slots:
     void TypingAbandonsBuildsAndShowsOnlyTheNewest();
     void FolderChangedOnDiskIsListedAfresh();
     void FileRedatedOnDiskIsShownWithItsNewDate();
+    void QuietFolderIsListedOnceAndKeepsTheSelection();
     void StartActsOnTheFieldsAsTheyAre();
     void ListSaysWhileABuildRuns();
 
@@ -162,6 +163,31 @@ void PreviewBuildTest::FileRedatedOnDiskIsShownWithItsNewDate()
     QTRY_VERIFY_WITH_TIMEOUT(
         Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120503140309.jpg")), 5000);
     QCOMPARE(dlg.m_listFiles->GetItemCount(), 200);
+}
+
+// Once a change on disk has been listed, the folder stays quiet: the listing that follows it
+// sets the folder's watch again, and that is no change on disk. Nor is a change of the fields.
+// A row the user selected stays selected.
+void PreviewBuildTest::QuietFolderIsListedOnceAndKeepsTheSelection()
+{
+    GatedOs os;
+    os.Release();
+    OpenDlg dlg(os);
+    dlg.OnInitDialog();
+    dlg.show();
+    QTRY_COMPARE(dlg.m_listFiles->GetItemCount(), 200);
+    m_pFiles->AddFile("f1.jpg", kMay + 86400);  // written anew with a later time
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120502140309.jpg")), 5000);
+    const int nListings = os.Listings();
+    dlg.m_listFiles->selectRow(5);
+    QTest::qWait(1500);  // five times as long as a change on disk takes to settle
+    QCOMPARE(os.Listings(), nListings);
+    QVERIFY(dlg.m_listFiles->selectionModel()->isRowSelected(5, QModelIndex()));
+    QTest::keyClicks(dlg.m_editPostFix, QStringLiteral("_x"));
+    QTRY_VERIFY(Column(dlg.m_listFiles, 2).contains(QStringLiteral("20120501140309_x.jpg")));
+    QTest::qWait(1000);
+    QCOMPARE(os.Listings(), nListings);
 }
 
 void PreviewBuildTest::StartActsOnTheFieldsAsTheyAre()
