@@ -216,7 +216,7 @@ public:
     void Take(const Candidate& candidate)
     {
         if (candidate.bOwn)
-            SetKnownTaken(*candidate.pName, true);
+            SetOwnNameTaken(*candidate.pName);
         else
             AddTaken(*candidate.pName);
         if (candidate.nCounter == 0)
@@ -313,11 +313,15 @@ private:
         return it != m_names.end() && it->second.bTaken;
     }
 
-    // For a name the table holds: the file's own name.
-    void SetKnownTaken(std::u16string_view name, bool bTaken)
+    // The file's own name, which the table holds unless another spelling that shared its
+    // entry has been renamed away (Free), on a folder compared as folding case: then it
+    // comes back with a text of its own.
+    void SetOwnNameTaken(std::u16string_view name)
     {
         if (const auto it = m_names.find(name); it != m_names.end())
-            it->second.bTaken = bTaken;
+            it->second.bTaken = 1;
+        else
+            AddTaken(name);
     }
 
     // A name new to the table gets a text of this object's own, copied before the one
