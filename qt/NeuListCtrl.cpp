@@ -392,6 +392,13 @@ bool CNeuListCtrl::BusyTextVisible() const
     return m_pBusyLabel && m_pBusyLabel->isVisible();
 }
 
+QModelIndex CNeuListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CNeuListCtrl::resizeEvent(QResizeEvent* pEvent)
 {
     QTableView::resizeEvent(pEvent);

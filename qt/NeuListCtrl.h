@@ -94,6 +94,9 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    // Home and End go to the first and the last row, as in a report list; a table would move
+    // along the current row's columns, which with whole rows selected shows no move at all.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     // Width of a text in the list's font plus the margin.

@@ -161,6 +161,13 @@ void KeyboardTest::ArrowsMoveWithinTheList()
     QCOMPARE(dlg.m_listFiles->currentIndex().row(), 2);
     QTest::keyClick(dlg.m_listFiles, Qt::Key_Up);
     QCOMPARE(dlg.m_listFiles->currentIndex().row(), 1);
+    // End and Home go to the last and the first row, and select it.
+    QTest::keyClick(dlg.m_listFiles, Qt::Key_End);
+    QCOMPARE(dlg.m_listFiles->currentIndex().row(), 2);
+    QVERIFY(dlg.m_listFiles->selectionModel()->isRowSelected(2, QModelIndex()));
+    QTest::keyClick(dlg.m_listFiles, Qt::Key_Home);
+    QCOMPARE(dlg.m_listFiles->currentIndex().row(), 0);
+    QVERIFY(dlg.m_listFiles->selectionModel()->isRowSelected(0, QModelIndex()));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.m_listFiles));
 }
 
